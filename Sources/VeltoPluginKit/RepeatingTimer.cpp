@@ -1,3 +1,5 @@
+#include "ObserverCalls.h"
+
 #include <QTimer>
 #include <VeltoPluginKit/RepeatingTimer.h>
 #include <algorithm>
@@ -24,6 +26,8 @@ RepeatingTimer::RepeatingTimer(double interval, QObject* owner, std::function<vo
     QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(),
                      [owner = m_owner, tick = std::move(tick)] {
                          if (owner) {
+                             // Observers hear of what the tick stored before it returns.
+                             const ObserverCalls::Batch batch;
                              tick();
                          }
                      });

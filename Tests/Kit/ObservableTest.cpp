@@ -1,7 +1,9 @@
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QObject>
 #include <VeltoPluginKit/Observable.h>
+#include <VeltoPluginKit/RepeatingTimer.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -94,6 +96,38 @@ TEST(ObservableTest, AChangeMadeInACallIsCalledOnTheNextTurnNotThisOne) {
     nextTurn();
     nextTurn();
     EXPECT_EQ(calls, 3) << "no call without a change";
+}
+
+TEST(ObservableTest, ChangesStoredInATimerTickAreHeardAsTheTickReturnsWithoutAQueuedCall) {
+    Value gauge, echo;
+    QObject owner, context;
+    std::vector<int> seen;
+    int echoes = 0;
+    gauge.onChange(&context, [&] {
+        seen.push_back(gauge.value());
+        echo.set(gauge.value()); // a change made while the tick's calls are made
+    });
+    echo.onChange(&context, [&] { ++echoes; });
+    nextTurn();
+    QueuedCallCounter counter;
+    bool ticked = false;
+    const auto timer = RepeatingTimer::schedule(0.001, &owner, [&] {
+        gauge.set(1);
+        gauge.set(2);
+        EXPECT_TRUE(seen.empty()) << "observers wait until the tick has stored everything";
+        ticked = true;
+    });
+    const QDeadlineTimer deadline(5000);
+    while (!ticked && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    timer->invalidate();
+    ASSERT_TRUE(ticked);
+    EXPECT_EQ(seen, std::vector<int>{2});
+    nextTurn();
+    EXPECT_EQ(echoes, 1);
+    // The echo, changed while the tick's calls were made, waited for a turn
+    // of its own; the tick's own calls needed none.
+    EXPECT_EQ(counter.count, 1);
 }
 
 TEST(ObservableTest, ObserversGoneBeforeTheirTurnAreNotCalled) {

@@ -10,8 +10,9 @@ namespace velto {
  * Base of every observable object: willChange() is emitted just before a
  * published value is stored, also when the new value equals the old one.
  *
- * Observers redraw from fresh reads; use onChange() to get a callback on the
- * next turn of the main loop, after the value has been stored.
+ * Observers redraw from fresh reads; use onChange() to get a callback after
+ * the value has been stored: as the RepeatingTimer tick that stored it
+ * returns, or else on the next turn of the main loop.
  */
 class VELTOPLUGINKIT_EXPORT Observable : public QObject {
     Q_OBJECT
@@ -20,8 +21,9 @@ public:
     ~Observable() override;
 
     /**
-     * Calls @p callback on the next turn of the main loop after each change, for
-     * as long as @p context lives. Several changes within one turn give one call.
+     * Calls @p callback after each change, for as long as @p context lives: as
+     * the RepeatingTimer tick that made the change returns, or else on the next
+     * turn of the main loop. Several changes within one tick or turn give one call.
      */
     void onChange(QObject* context, std::function<void()> callback);
 

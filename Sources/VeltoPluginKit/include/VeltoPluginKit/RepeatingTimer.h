@@ -18,7 +18,8 @@ class VELTOPLUGINKIT_EXPORT RepeatingTimer {
 public:
     /**
      * Fires @p tick every @p interval seconds, the first time one interval from now.
-     * @p owner is held weakly: once it is destroyed the timer does nothing.
+     * @p owner is held weakly: once it is destroyed the timer does nothing. The
+     * observers of the values @p tick stores are called as it returns.
      */
     static std::unique_ptr<RepeatingTimer> schedule(double interval, QObject* owner,
                                                     std::function<void()> tick);
