@@ -5,7 +5,12 @@
 // kept, and once for a new value on every tick, whose figures are drawn. The
 // watcher is the tests' fake one, on a connection of its own in this process:
 // run under dbus-run-session.
+//
+// The running app wakes once a second, after other processes have had the
+// processor: the "cold" runs push the caches out before each tick (outside
+// the timing), for the tick and for the update, as that wake finds them.
 
+#include "Support/ColdCaches.h"
 #include "Support/RatioRun.h"
 #include "Support/SwingingCPU.h"
 
@@ -29,6 +34,11 @@ namespace {
 constexpr const char* kTick = "BM_CPUTick";
 constexpr const char* kUpdate = "BM_TrayUpdate";
 constexpr const char* kNewReading = "BM_TrayUpdateNewReading";
+constexpr const char* kColdTick = "BM_CPUTickColdCaches";
+constexpr const char* kColdUpdate = "BM_TrayUpdateColdCaches";
+constexpr const char* kColdNewReading = "BM_TrayUpdateNewReadingColdCaches";
+// Each cold iteration first writes ColdCaches::kBytes: a fixed count keeps the run short.
+constexpr int kColdIterations = 300;
 
 template <typename Predicate> bool turnLoopUntil(Predicate predicate, int milliseconds) {
     QElapsedTimer timer;
@@ -43,13 +53,29 @@ template <typename Predicate> bool turnLoopUntil(Predicate predicate, int millis
 
 BENCHMARK(velto::bench::cpuTickFromSwingingStat)->Name(kTick)->Repetitions(5);
 
+void BM_CPUTickColdCaches(benchmark::State& state) {
+    velto::CPUMetricsSource source(velto::bench::swingingStat());
+    source.start(3600.0);
+    velto::bench::ColdCaches caches;
+    for (auto _ : state) {
+        state.PauseTiming();
+        caches.evict();
+        state.ResumeTiming();
+        source.tick();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(source.latest());
+    }
+}
+BENCHMARK(BM_CPUTickColdCaches)->Iterations(kColdIterations)->Repetitions(5);
+
 // An in-memory /proc/stat whose busy share steps through 80 values, one per
 // call: every tick shows a reading the tray has not had lately.
 velto::CPUMetricsSource::TextReader steppingStat() {
     return velto::bench::statWithBusyShares([](unsigned long long n) { return 10 + n % 80; });
 }
 
-void trayUpdates(benchmark::State& state, velto::CPUMetricsSource::TextReader stat) {
+void trayUpdates(benchmark::State& state, velto::CPUMetricsSource::TextReader stat,
+                 bool cold = false) {
     velto::test::FakeTrayWatcher watcher;
     if (!watcher.join()) {
         state.SkipWithError("no session bus, or the watcher's name is taken");
@@ -77,7 +103,13 @@ void trayUpdates(benchmark::State& state, velto::CPUMetricsSource::TextReader st
     source->tick();
     turnLoopUntil([] { return false; }, 100);
     int unchanged = 0;
+    velto::bench::ColdCaches caches;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            caches.evict();
+            state.ResumeTiming();
+        }
         const int before = exported.newIconCount();
         source->tick();
         // Change notice, repaint, pixmap encode and the signals, each on a turn of the loop.
@@ -97,6 +129,16 @@ void BM_TrayUpdateNewReading(benchmark::State& state) {
 }
 BENCHMARK(BM_TrayUpdateNewReading)->Repetitions(5);
 
+void BM_TrayUpdateColdCaches(benchmark::State& state) {
+    trayUpdates(state, velto::bench::swingingStat(), true);
+}
+BENCHMARK(BM_TrayUpdateColdCaches)->Iterations(kColdIterations)->Repetitions(5);
+
+void BM_TrayUpdateNewReadingColdCaches(benchmark::State& state) {
+    trayUpdates(state, steppingStat(), true);
+}
+BENCHMARK(BM_TrayUpdateNewReadingColdCaches)->Iterations(kColdIterations)->Repetitions(5);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -107,5 +149,7 @@ int main(int argc, char** argv) {
         argc, argv, kTick,
         {{kUpdate, "tray update, a reading shown before (tick, redraw, pixmaps, NewIcon + "
                    "XAyatanaNewLabel) / cpu tick"},
-         {kNewReading, "tray update, a new reading (the same, its figures drawn) / cpu tick"}});
+         {kNewReading, "tray update, a new reading (the same, its figures drawn) / cpu tick"},
+         {kColdUpdate, "cold caches: tray update, a reading shown before / cpu tick", kColdTick},
+         {kColdNewReading, "cold caches: tray update, a new reading / cpu tick", kColdTick}});
 }

@@ -12,15 +12,18 @@ namespace velto::bench {
 struct Measured {
     const char* name;
     const char* label;
+    /// The floor this piece is set against, where it is not the run's own.
+    const char* floor = nullptr;
 };
 
 /**
- * The main of a benchmark that sets pieces of work against one floor: runs
- * every registered benchmark with interleaved repetitions (a burst of load on
- * the machine then spreads over all of them instead of one; a flag on the
- * command line still overrides it), prints for each piece the two medians and
- * their ratio as "<label>: <ratio>x", and returns what main should: 1 when a
- * median is missing or an argument was not understood.
+ * The main of a benchmark that sets pieces of work against a floor (the
+ * run's, or one of their own): runs every registered benchmark with
+ * interleaved repetitions (a burst of load on the machine then spreads over
+ * all of them instead of one; a flag on the command line still overrides it),
+ * prints for each piece the two medians and their ratio as "<label>:
+ * <ratio>x", and returns what main should: 1 when a median is missing or an
+ * argument was not understood.
  */
 inline int runAndPrintRatios(int argc, char** argv, const char* floor,
                              const std::vector<Measured>& measured) {
@@ -35,9 +38,9 @@ inline int runAndPrintRatios(int argc, char** argv, const char* floor,
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double bare = reporter.median(floor);
     int result = 0;
     for (const Measured& piece : measured) {
+        const double bare = reporter.median(piece.floor ? piece.floor : floor);
         const double work = reporter.median(piece.name);
         if (work <= 0.0 || bare <= 0.0) {
             std::fprintf(stderr, "%s: not measured\n", piece.label);
