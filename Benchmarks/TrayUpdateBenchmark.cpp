@@ -10,7 +10,6 @@
 // processor: the "cold" runs push the caches out before each tick (outside
 // the timing), for the tick and for the update, as that wake finds them.
 
-#include "Support/ColdCaches.h"
 #include "Support/RatioRun.h"
 #include "Support/SwingingCPU.h"
 
@@ -53,20 +52,10 @@ template <typename Predicate> bool turnLoopUntil(Predicate predicate, int millis
 
 BENCHMARK(velto::bench::cpuTickFromSwingingStat)->Name(kTick)->Repetitions(5);
 
-void BM_CPUTickColdCaches(benchmark::State& state) {
-    velto::CPUMetricsSource source(velto::bench::swingingStat());
-    source.start(3600.0);
-    velto::bench::ColdCaches caches;
-    for (auto _ : state) {
-        state.PauseTiming();
-        caches.evict();
-        state.ResumeTiming();
-        source.tick();
-        QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(source.latest());
-    }
-}
-BENCHMARK(BM_CPUTickColdCaches)->Iterations(kColdIterations)->Repetitions(5);
+BENCHMARK(velto::bench::cpuTickFromSwingingStatColdCaches)
+    ->Name(kColdTick)
+    ->Iterations(kColdIterations)
+    ->Repetitions(5);
 
 // An in-memory /proc/stat whose busy share steps through 80 values, one per
 // call: every tick shows a reading the tray has not had lately.
@@ -105,11 +94,8 @@ void trayUpdates(benchmark::State& state, velto::CPUMetricsSource::TextReader st
     int unchanged = 0;
     velto::bench::ColdCaches caches;
     for (auto _ : state) {
-        if (cold) {
-            state.PauseTiming();
-            caches.evict();
-            state.ResumeTiming();
-        }
+        if (cold)
+            caches.evictUntimed(state);
         const int before = exported.newIconCount();
         source->tick();
         // Change notice, repaint, pixmap encode and the signals, each on a turn of the loop.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/ColdCaches.h"
+
 #include <CPUCore/CPUMetricsSource.h>
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -35,16 +37,29 @@ inline CPUMetricsSource::TextReader swingingStat() {
     return statWithBusyShares([](unsigned long long n) { return n % 2 == 0 ? 20ULL : 70ULL; });
 }
 
-/// One CPU metrics tick from swingingStat() with its change notice delivered: the
-/// floor the views' benchmarks are set against. Register it with BENCHMARK.
-inline void cpuTickFromSwingingStat(benchmark::State& state) {
+/// One CPU metrics tick from swingingStat() with its change notice delivered,
+/// after @p caches (when given) pushed the caches out untimed.
+inline void cpuTicksFromSwingingStat(benchmark::State& state, ColdCaches* caches) {
     CPUMetricsSource source(swingingStat());
     source.start(3600.0);
     for (auto _ : state) {
+        if (caches)
+            caches->evictUntimed(state);
         source.tick();
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(source.latest());
     }
+}
+
+/// The floor the views' benchmarks are set against. Register it with BENCHMARK.
+inline void cpuTickFromSwingingStat(benchmark::State& state) {
+    cpuTicksFromSwingingStat(state, nullptr);
+}
+
+/// The same from cold caches, the floor of the cold runs. Register it with BENCHMARK.
+inline void cpuTickFromSwingingStatColdCaches(benchmark::State& state) {
+    ColdCaches caches;
+    cpuTicksFromSwingingStat(state, &caches);
 }
 
 } // namespace velto::bench
