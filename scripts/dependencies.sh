@@ -2,7 +2,9 @@
 # are missing, with apt-get as root or through sudo. Safe to run again.
 
 VELTO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libdbus-1-dev libgl-dev libssl-dev fonts-dejavu-core"
-VELTO_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev dbus xvfb xauth clang libclang-rt-14-dev"
+# iproute2 (ip) and util-linux (unshare) give each test a network namespace
+# with only loopback.
+VELTO_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev dbus xvfb xauth clang libclang-rt-14-dev iproute2 util-linux"
 # A real tray host for the end-to-end run; that run is skipped without them.
 VELTO_TRAY_HOST_PACKAGES="xfce4-panel xdotool x11-utils"
 
