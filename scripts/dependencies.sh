@@ -3,8 +3,11 @@
 
 VELTO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libdbus-1-dev libgl-dev libssl-dev fonts-dejavu-core"
 # iproute2 (ip) and util-linux (unshare) give each test a network namespace
-# with only loopback.
-VELTO_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev dbus xvfb xauth clang libclang-rt-14-dev iproute2 util-linux"
+# with only loopback; locales builds the decimal-comma locale a test needs.
+VELTO_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev dbus xvfb xauth clang libclang-rt-14-dev iproute2 util-linux locales"
+# A locale that writes numbers with a decimal comma, for the tests that check
+# that readings keep their point.
+VELTO_TEST_LOCALE="de_DE.UTF-8"
 # A real tray host for the end-to-end run; that run is skipped without them.
 VELTO_TRAY_HOST_PACKAGES="xfce4-panel xdotool x11-utils"
 
@@ -29,6 +32,28 @@ velto_install_packages() {
     echo "velto: installing ${missing[*]}" >&2
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
         "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# Generates locale $1 (such as de_DE.UTF-8) with Debian's locale-gen unless it
+# is there already. Safe to run again.
+velto_generate_locale() {
+    local name="$1"
+    local normalized="${name%%.*}.$(printf '%s' "${name#*.}" | tr -d '-' | tr '[:upper:]' '[:lower:]')"
+    if locale -a 2>/dev/null | grep -qxF "$normalized"; then
+        return 0
+    fi
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "velto: generating the $name locale" >&2
+    local pattern="${name//./[.]}"
+    if ! grep -qE "^[[:space:]]*$pattern[[:space:]]" /etc/locale.gen 2>/dev/null; then
+        if grep -qE "^#[[:space:]]*$pattern[[:space:]]" /etc/locale.gen 2>/dev/null; then
+            "${sudo[@]}" sed -i -E "s/^#[[:space:]]*($pattern[[:space:]])/\\1/" /etc/locale.gen
+        else
+            echo "$name ${name#*.}" | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+        fi
+    fi
+    "${sudo[@]}" locale-gen
 }
 
 velto_jobs() {

@@ -5,10 +5,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
+
+// What CTest's SKIP_RETURN_CODE of every test binary is (Tests/CMakeLists.txt).
+constexpr int kSkippedExitCode = 77;
 
 class SandboxListener : public testing::EmptyTestEventListener {
 public:
@@ -53,5 +57,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     testing::UnitTest::GetInstance()->listeners().Append(new SandboxListener);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A run in which a case skipped and none failed is reported to CTest as skipped
+    // (SKIP_RETURN_CODE), so the skip shows in its summary. A failure always wins.
+    const int skipped = testing::UnitTest::GetInstance()->skipped_test_count();
+    if (result == 0 && skipped > 0) {
+        std::fprintf(stderr, "%d test case(s) skipped: CTest reports this run as skipped\n",
+                     skipped);
+        return kSkippedExitCode;
+    }
+    return result;
 }
