@@ -9,8 +9,8 @@ namespace velto {
 struct MemInfo {
     std::uint64_t memTotal = 0;
     std::uint64_t memFree = 0;
-    std::uint64_t active = 0;
-    std::uint64_t inactive = 0;
+    /// The kernel's estimate of what programs could still get without swapping.
+    std::uint64_t memAvailable = 0;
     std::uint64_t unevictable = 0;
     std::uint64_t sUnreclaim = 0;
     std::uint64_t kernelStack = 0;

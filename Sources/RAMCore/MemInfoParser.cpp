@@ -2,6 +2,7 @@
 
 #include "RAMCore/Saturating.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -15,11 +16,10 @@ struct Field {
     bool required;
 };
 
-constexpr std::array<Field, 9> kFields{{
+constexpr std::array<Field, 8> kFields{{
     {"MemTotal", &MemInfo::memTotal, true},
     {"MemFree", &MemInfo::memFree, true},
-    {"Active", &MemInfo::active, true},
-    {"Inactive", &MemInfo::inactive, true},
+    {"MemAvailable", &MemInfo::memAvailable, true},
     {"Unevictable", &MemInfo::unevictable, false},
     {"Zswap", &MemInfo::zswap, false},
     {"SUnreclaim", &MemInfo::sUnreclaim, false},
@@ -117,15 +117,24 @@ RAMPageCounts pageCounts(const MemInfo& info, std::uint64_t pageSize) {
     if (pageSize == 0) {
         return {};
     }
+    const std::uint64_t used = Saturating::subtract(info.memTotal, info.memAvailable);
+    const std::uint64_t compressed = std::min(info.zswap, used);
     // Summed before the division, so the four parts lose at most one page together.
-    const std::uint64_t wired = Saturating::add(Saturating::add(info.unevictable, info.sUnreclaim),
-                                                Saturating::add(info.kernelStack, info.pageTables));
+    const std::uint64_t wired =
+        std::min(Saturating::add(Saturating::add(info.unevictable, info.sUnreclaim),
+                                 Saturating::add(info.kernelStack, info.pageTables)),
+                 used - compressed);
+    // Rounding the parts down never makes them more than the rounded whole, so the
+    // classes in use add up to exactly the used pages.
+    const std::uint64_t usedPages = pages(used, pageSize);
+    const std::uint64_t compressedPages = pages(compressed, pageSize);
+    const std::uint64_t wiredPages = pages(wired, pageSize);
     return RAMPageCounts{
         .free = pages(info.memFree, pageSize),
-        .active = pages(info.active, pageSize),
-        .inactive = pages(info.inactive, pageSize),
-        .wired = pages(wired, pageSize),
-        .compressed = pages(info.zswap, pageSize),
+        .active = usedPages - compressedPages - wiredPages,
+        .inactive = pages(Saturating::subtract(info.memAvailable, info.memFree), pageSize),
+        .wired = wiredPages,
+        .compressed = compressedPages,
     };
 }
 

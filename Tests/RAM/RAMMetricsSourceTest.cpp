@@ -3,7 +3,9 @@
 #include "MemInfoText.h"
 #include "Support/TestEnvironment.h"
 
+#include <QFile>
 #include <QTest>
+#include <cstdio>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -12,8 +14,9 @@ namespace {
 
 // Long enough that the timer never fires while a test drives tick() by hand.
 constexpr double kManual = 3600.0;
-const std::string kHalf = test::memInfo({.total = 800, .free = 200, .active = 300, .wired = 100});
-const std::string kFull = test::memInfo({.total = 800, .active = 700, .wired = 100});
+const std::string kHalf =
+    test::memInfo({.total = 800, .free = 200, .available = 400, .wired = 100});
+const std::string kFull = test::memInfo({.total = 800, .wired = 100});
 
 class RAMMetricsSourceTest : public testing::Test {
 protected:
@@ -92,6 +95,30 @@ TEST(RAMMetricsSourceFileTest, ReadsTheLiveMemInfoAndSkipsAMissingFile) {
     live.start(kManual);
     ASSERT_TRUE(live.latest()) << "/proc/meminfo unreadable or not understood";
     EXPECT_GT(live.latest()->totalBytes, live.latest()->freeBytes);
+}
+
+// This machine's own meminfo, read once and handed to the source: what it shows as
+// used is what `free` computes from the same text, MemTotal - MemAvailable.
+TEST(RAMMetricsSourceFileTest, TheLiveUsedFigureIsWhatFreeComputes) {
+    QFile file(QStringLiteral("/proc/meminfo"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const std::string text = file.readAll().toStdString();
+    const std::string lines = "\n" + text;
+    const auto kib = [&](const char* key) {
+        const std::size_t at = lines.find(std::string("\n") + key + ":");
+        return at == std::string::npos ? 0ull : std::stoull(lines.substr(lines.find(':', at) + 1));
+    };
+    const std::uint64_t usedKiB = kib("MemTotal") - kib("MemAvailable");
+    RAMMetricsSource source([&] { return std::optional(text); },
+                            [] { return std::uint64_t{4096}; });
+    source.start(kManual);
+    ASSERT_TRUE(source.latest());
+    const RAMSnapshot& snapshot = *source.latest();
+    EXPECT_EQ(snapshot.wiredBytes + snapshot.activeBytes + snapshot.compressedBytes,
+              usedKiB / 4 * 4096);
+    std::printf("used %llu KiB of %llu KiB, %.1f%%\n", static_cast<unsigned long long>(usedKiB),
+                static_cast<unsigned long long>(snapshot.totalBytes / 1024),
+                snapshot.usedFraction() * 100.0);
 }
 
 } // namespace

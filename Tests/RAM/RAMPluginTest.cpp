@@ -14,7 +14,7 @@ namespace {
 
 TEST(RAMGaugeAdapterTest, DrivesOneSourceThatEveryViewShows) {
     auto source = std::make_shared<RAMMetricsSource>(
-        [] { return std::optional(test::memInfo({.total = 1000, .active = 250})); },
+        [] { return std::optional(test::memInfo({.total = 1000, .available = 750})); },
         [] { return std::uint64_t{1024}; });
     RAMGaugeAdapter adapter(source);
     const std::unique_ptr<QWidget> menuBar = adapter.menuBarView();

@@ -50,10 +50,10 @@ TEST(RAMMenuBarViewTest, ReadingAndLoadColour) {
         const char* text;
         QColor color;
     } cases[] = {
-        {{.total = 1000, .free = 500, .inactive = 500}, "  0%", primary},
-        {{.total = 1000, .active = 600, .wired = 100, .zswap = 46}, " 75%", primary}, // 0.746
-        {{.total = 1000, .active = 896, .inactive = 100}, " 90%", kOrange},
-        {{.total = 1000, .active = 2000}, "100%", kRed},
+        {{.total = 1000, .free = 500, .available = 1000}, "  0%", primary},
+        {{.total = 1000, .available = 254, .wired = 100, .zswap = 46}, " 75%", primary}, // 0.746
+        {{.total = 1000, .available = 104}, " 90%", kOrange},
+        {{.total = 1000}, "100%", kRed},
     };
     for (const auto& c : cases) {
         ram.show(c.kib);
@@ -61,7 +61,7 @@ TEST(RAMMenuBarViewTest, ReadingAndLoadColour) {
         EXPECT_EQ(value->palette().color(QPalette::WindowText), c.color) << c.text;
     }
     render(view, "ram-menubar-full.png");
-    ram.show({.total = 1000, .active = 420});
+    ram.show({.total = 1000, .available = 580});
     render(view, "ram-menubar.png");
 }
 
@@ -73,9 +73,9 @@ TEST(RAMDetailViewTest, WaitingThenTheUsedShareAndFiveSizes) {
     EXPECT_TRUE(waiting->isVisibleTo(&view));
     render(view, "ram-detail-waiting.png");
 
-    // 16 GiB, of which 12 wired + active + compressed: the bar and the line agree.
+    // 16 GiB with 4 available, so 12 in use: the bar and the line agree.
     constexpr std::uint64_t GiB = 1 << 20; // in KiB
-    ram.show({16 * GiB, GiB / 2, 9 * GiB, 3 * GiB, 2 * GiB, GiB});
+    ram.show({16 * GiB, GiB, 4 * GiB, 2 * GiB, GiB});
     EXPECT_FALSE(waiting->isVisibleTo(&view));
     const auto* bar = view.findChild<UsageBar*>(QStringLiteral("bar"));
     EXPECT_DOUBLE_EQ(bar->value(), 0.75);
@@ -86,7 +86,7 @@ TEST(RAMDetailViewTest, WaitingThenTheUsedShareAndFiveSizes) {
                                                         {"active", "9 GiB"},
                                                         {"inactive", "3 GiB"},
                                                         {"compressed", "1 GiB"},
-                                                        {"free", "512 MiB"}};
+                                                        {"free", "1 GiB"}};
     for (const auto& [name, bytes] : rows) {
         const auto* row = view.findChild<QWidget*>(QLatin1String(name));
         ASSERT_NE(row, nullptr) << name;
@@ -99,7 +99,7 @@ TEST(RAMDetailViewTest, WaitingThenTheUsedShareAndFiveSizes) {
         EXPECT_EQ(value->mapTo(&view, QPoint(value->width(), 0)).x(), 260 - 12) << name;
     }
 
-    ram.show({.total = 0, .free = 64, .active = 900, .wired = 900});
+    ram.show({.total = 0, .free = 64, .wired = 900});
     EXPECT_EQ(bar->value(), 0.0);
     EXPECT_EQ(bar->tint(), view.palette().color(QPalette::WindowText));
     EXPECT_EQ(text(view, QStringLiteral("used")), QStringLiteral("Used  0%"));
