@@ -41,6 +41,23 @@ std::optional<std::string_view> readSmallFile(int folder, const char* path, char
     return std::string_view(buffer, length);
 }
 
+// The name of the driver bound to card @p card, the last part of its device/driver
+// link ("amdgpu", "i915"); "card<N>" when the link cannot be read.
+QString driverName(int folder, unsigned card) {
+    char path[64];
+    std::snprintf(path, sizeof path, "card%u/device/driver", card);
+    char target[256];
+    const ssize_t length = ::readlinkat(folder, path, target, sizeof target);
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof target) {
+        const std::string_view link(target, static_cast<std::size_t>(length));
+        const std::string_view name = link.substr(link.rfind('/') + 1);
+        if (!name.empty()) {
+            return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        }
+    }
+    return QStringLiteral("card%1").arg(card);
+}
+
 } // namespace
 
 DrmCardReader::DrmCardReader(std::string sysfsRoot, Clock now)
@@ -68,10 +85,10 @@ DIR* DrmCardReader::folder() {
     return m_folder.get();
 }
 
-std::optional<double> DrmCardReader::firstUtilization() {
+void DrmCardReader::read(std::vector<GPUAccelerator>& into) {
     DIR* const drm = folder();
     if (!drm) {
-        return std::nullopt;
+        return;
     }
     m_cards.clear();
     while (const dirent* entry = ::readdir(drm)) {
@@ -83,7 +100,7 @@ std::optional<double> DrmCardReader::firstUtilization() {
     // walk opens it again rather than listing a dead folder for good.
     if (m_cards.empty()) {
         m_folder.reset();
-        return std::nullopt;
+        return;
     }
     // The folder lists entries in no particular order; card numbers give a fixed one.
     std::sort(m_cards.begin(), m_cards.end());
@@ -98,10 +115,9 @@ std::optional<double> DrmCardReader::firstUtilization() {
         }
         if (const std::optional<double> value =
                 GPUCalculator::utilization(DrmStatistics::fromBusyPercent(*content))) {
-            return value;
+            into.push_back({driverName(::dirfd(drm), card), *value});
         }
     }
-    return std::nullopt;
 }
 
 } // namespace velto

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GPUCore/GPUSnapshot.h"
+
 #include <chrono>
 #include <dirent.h>
 #include <functional>
@@ -11,7 +13,8 @@
 namespace velto {
 
 /// Walks the DRM cards under <sysfs root>/class/drm in card-number order and reads
-/// each card's device/gpu_busy_percent, which amdgpu and i915/xe provide.
+/// each card's device/gpu_busy_percent, which amdgpu and i915/xe provide, naming the
+/// card by its driver (the device/driver link).
 ///
 /// The folder stays open between walks and is listed again from its start, so a
 /// walk does not look its path up each time; cards that come and go still show.
@@ -27,9 +30,9 @@ public:
     /// @p now is the steady clock unless a test gives its own.
     explicit DrmCardReader(std::string sysfsRoot, Clock now = {});
 
-    /// The busy fraction of the first card with a usable reading; absent when the
-    /// folder is missing or no card reports one.
-    std::optional<double> firstUtilization();
+    /// Appends every card with a usable reading to @p into, in card-number order;
+    /// nothing when the folder is missing or no card reports one.
+    void read(std::vector<GPUAccelerator>& into);
 
 private:
     struct CloseDir {

@@ -49,4 +49,14 @@ std::optional<double> utilization(const QVariantMap& performanceStatistics) {
     return fraction;
 }
 
+std::optional<double> highest(const std::vector<GPUAccelerator>& accelerators) {
+    std::optional<double> result;
+    for (const GPUAccelerator& accelerator : accelerators) {
+        if (!result || accelerator.utilization > *result) {
+            result = accelerator.utilization;
+        }
+    }
+    return result;
+}
+
 } // namespace velto::GPUCalculator

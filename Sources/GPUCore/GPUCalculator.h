@@ -1,8 +1,11 @@
 #pragma once
 
+#include "GPUCore/GPUSnapshot.h"
+
 #include <QString>
 #include <QVariantMap>
 #include <optional>
+#include <vector>
 
 namespace velto::GPUCalculator {
 
@@ -16,5 +19,9 @@ inline QString utilizationKey() {
 /// dictionary, a missing key, or a value that is not a number (text and booleans
 /// included) or is NaN.
 std::optional<double> utilization(const QVariantMap& performanceStatistics);
+
+/// The gauge's reading: the highest busy fraction among @p accelerators, absent when
+/// the list is empty.
+std::optional<double> highest(const std::vector<GPUAccelerator>& accelerators);
 
 } // namespace velto::GPUCalculator

@@ -21,6 +21,7 @@ constexpr int kBodyPixels = 13;
 constexpr int kCaptionPixels = 10;
 constexpr int kTitleIconPixels = 15;
 constexpr int kTitleSpacing = 4;
+constexpr int kAcceleratorSpacing = 4;
 
 QFont sized(QFont font, int pixels, QFont::Weight weight) {
     font.setPixelSize(pixels);
@@ -32,7 +33,7 @@ QFont sized(QFont font, int pixels, QFont::Weight weight) {
 
 GPUDetailView::GPUDetailView(std::shared_ptr<GPUMetricsSource> source, QWidget* parent)
     : QWidget(parent), m_source(std::move(source)), m_utilization(new QLabel),
-      m_notReported(new QLabel), m_explanation(new QLabel) {
+      m_accelerators(new QWidget), m_notReported(new QLabel), m_explanation(new QLabel) {
     setFixedWidth(kWidth);
 
     auto* layout = new QVBoxLayout(this);
@@ -58,6 +59,12 @@ GPUDetailView::GPUDetailView(std::shared_ptr<GPUMetricsSource> source, QWidget* 
     m_utilization->setObjectName(QStringLiteral("utilization"));
     m_utilization->setFont(body);
     layout->addWidget(m_utilization, 0, Qt::AlignLeft);
+
+    m_accelerators->setObjectName(QStringLiteral("accelerators"));
+    auto* rows = new QVBoxLayout(m_accelerators);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(kAcceleratorSpacing);
+    layout->addWidget(m_accelerators);
 
     m_notReported->setObjectName(QStringLiteral("notReported"));
     m_notReported->setFont(body);
@@ -111,10 +118,54 @@ void GPUDetailView::refresh() {
     const std::optional<double> fraction =
         m_source && m_source->latest() ? m_source->latest()->utilization : std::nullopt;
     m_utilization->setVisible(fraction.has_value());
+    m_accelerators->setVisible(fraction.has_value());
     m_notReported->setVisible(!fraction);
     m_explanation->setVisible(!fraction);
     if (fraction) {
         m_utilization->setText(GPUGaugeFormat::utilizationText(*fraction));
+        showAccelerators(m_source->latest()->accelerators);
+    }
+}
+
+void GPUDetailView::showAccelerators(const std::vector<GPUAccelerator>& accelerators) {
+    // The rows stay while the set of accelerators does; only their figures change.
+    QLayout* rows = m_accelerators->layout();
+    const QList<QWidget*> shown = m_accelerators->findChildren<QWidget*>(
+        QStringLiteral("accelerator"), Qt::FindDirectChildrenOnly);
+    bool same = shown.size() == static_cast<qsizetype>(accelerators.size());
+    for (qsizetype i = 0; same && i < shown.size(); ++i) {
+        same = shown[i]->findChild<QLabel*>(QStringLiteral("caption"))->text() ==
+               accelerators[static_cast<std::size_t>(i)].name;
+    }
+    if (!same) {
+        for (QWidget* row : shown) {
+            rows->removeWidget(row);
+            delete row;
+        }
+        const QFont body = sized(font(), kBodyPixels, QFont::Normal);
+        for (const GPUAccelerator& accelerator : accelerators) {
+            auto* row = new QWidget;
+            row->setObjectName(QStringLiteral("accelerator"));
+            auto* rowLayout = new QHBoxLayout(row);
+            rowLayout->setContentsMargins(0, 0, 0, 0);
+            auto* caption = new QLabel(accelerator.name);
+            caption->setObjectName(QStringLiteral("caption"));
+            caption->setFont(body);
+            auto* value = new QLabel;
+            value->setObjectName(QStringLiteral("value"));
+            value->setFont(body);
+            rowLayout->addWidget(caption, 1);
+            rowLayout->addWidget(value, 0, Qt::AlignRight);
+            rows->addWidget(row);
+        }
+    }
+    const QList<QWidget*> current = m_accelerators->findChildren<QWidget*>(
+        QStringLiteral("accelerator"), Qt::FindDirectChildrenOnly);
+    for (qsizetype i = 0; i < current.size(); ++i) {
+        current[i]
+            ->findChild<QLabel*>(QStringLiteral("value"))
+            ->setText(
+                GPUGaugeFormat::percentText(accelerators[static_cast<std::size_t>(i)].utilization));
     }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "GPUCore/GPUSnapshot.h"
+
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 class QLabel;
 
@@ -9,9 +12,10 @@ namespace velto {
 
 class GPUMetricsSource;
 
-/// The popover's content: a "GPU" title with the glyph, then the utilization, or the
-/// not-reported line and its explanation while no value is reported (also before the
-/// first reading: the GPU view has no waiting text).
+/// The popover's content: a "GPU" title with the glyph, then the utilization (the
+/// highest of all accelerators) and a row per reporting accelerator with its name and
+/// its own share, or the not-reported line and its explanation while no value is
+/// reported (also before the first reading: the GPU view has no waiting text).
 class GPUDetailView : public QWidget {
     Q_OBJECT
 public:
@@ -27,9 +31,11 @@ protected:
 
 private:
     void refresh();
+    void showAccelerators(const std::vector<GPUAccelerator>& accelerators);
 
     std::shared_ptr<GPUMetricsSource> m_source;
     QLabel* m_utilization;
+    QWidget* m_accelerators;
     QLabel* m_notReported;
     QLabel* m_explanation;
 };

@@ -12,18 +12,22 @@ QString menuBarText(std::optional<double> fraction) {
 }
 
 QString utilizationText(double fraction) {
-    return QLatin1String("Utilization  ") + FixedText::text(fraction * 100.0, 0) + QLatin1Char('%');
+    return QLatin1String("Utilization  ") + percentText(fraction);
+}
+
+QString percentText(double fraction) {
+    return FixedText::text(fraction * 100.0, 0) + QLatin1Char('%');
 }
 
 QString notReportedText() {
-    return QStringLiteral("Not reported on this Mac.");
+    return QStringLiteral("Not reported on this computer.");
 }
 
 QString notReportedExplanation() {
     return QStringLiteral(
-        "macOS did not expose GPU counters here. This is common inside virtual machines, "
-        "which use a virtual GPU. It can also happen after a macOS update changes the "
-        "counter name.");
+        "The graphics driver did not report GPU utilisation here. This is common inside "
+        "virtual machines, which use a virtual GPU, and with drivers that keep no busy "
+        "counter.");
 }
 
 } // namespace velto::GPUGaugeFormat

@@ -12,6 +12,8 @@ namespace velto::GPUGaugeFormat {
 QString menuBarText(std::optional<double> fraction);
 /// "Utilization  %.0f%%" of fraction × 100, two spaces after the word.
 QString utilizationText(double fraction);
+/// "%.0f%%" of fraction × 100: one accelerator's share in the detail view's list.
+QString percentText(double fraction);
 /// The line the detail view shows when no accelerator reports a value.
 QString notReportedText();
 /// The caption below it that says why that happens.

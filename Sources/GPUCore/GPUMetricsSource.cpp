@@ -1,5 +1,7 @@
 #include "GPUCore/GPUMetricsSource.h"
 
+#include "GPUCore/GPUCalculator.h"
+
 #include <VeltoPluginKit/RepeatingTimer.h>
 #include <cmath>
 
@@ -37,15 +39,12 @@ void GPUMetricsSource::tick() {
     }
 }
 
-std::optional<double> GPUMetricsSource::readUtilization() {
-    if (const std::optional<double> value = m_drm.firstUtilization()) {
-        return value;
-    }
-    return m_nvml.firstUtilization();
-}
-
 void GPUMetricsSource::takeReading() {
-    GPUSnapshot snapshot{readUtilization(), GPUSnapshot::Clock::now()};
+    std::vector<GPUAccelerator> accelerators;
+    m_drm.read(accelerators);
+    m_nvml.read(accelerators);
+    GPUSnapshot snapshot{GPUCalculator::highest(accelerators), GPUSnapshot::Clock::now(),
+                         std::move(accelerators)};
     notifyWillChange();
     m_latest = snapshot;
 }

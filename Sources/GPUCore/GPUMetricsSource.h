@@ -17,9 +17,11 @@ class RepeatingTimer;
 /// Reads the GPU's utilization on a main-loop timer and publishes it as latest(). Shared
 /// by the GPU widget and its views.
 ///
-/// Each reading walks the accelerators in a fixed order, the DRM cards first and then
-/// the NVIDIA GPUs, and keeps the first usable value; when none reports one the snapshot
-/// carries no utilization. Every reading publishes, also when nothing changed.
+/// Each reading asks every accelerator once in a fixed order, the DRM cards first and
+/// then the NVIDIA GPUs (also when a card reported: hybrid laptops have both), lists
+/// those that report and takes the highest value as the reading; when none reports
+/// one the snapshot carries no utilization. Every reading publishes, also when
+/// nothing changed.
 class GPUMetricsSource : public Observable {
     Q_OBJECT
 public:
@@ -43,7 +45,6 @@ public:
     bool holdsNvmlLibrary() const { return m_nvml.isLoaded(); }
 
 private:
-    std::optional<double> readUtilization();
     void takeReading();
 
     DrmCardReader m_drm;

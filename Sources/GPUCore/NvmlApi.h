@@ -23,6 +23,10 @@ using ShutdownFunction = Return (*)();
 using DeviceGetCountFunction = Return (*)(unsigned int* count);
 using DeviceGetHandleByIndexFunction = Return (*)(unsigned int index, Device* device);
 using DeviceGetUtilizationRatesFunction = Return (*)(Device device, Utilization* utilization);
+using DeviceGetNameFunction = Return (*)(Device device, char* name, unsigned int length);
+
+/// Room for a device name with its terminating zero, as NVML documents it.
+inline constexpr unsigned int kDeviceNameBufferSize = 96;
 
 inline constexpr const char* kDefaultLibrary = "libnvidia-ml.so.1";
 

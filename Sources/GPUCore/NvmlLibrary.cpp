@@ -34,6 +34,7 @@ std::unique_ptr<NvmlLibrary> NvmlLibrary::open(const std::string& path) {
         handle, "nvmlDeviceGetHandleByIndex_v2", "nvmlDeviceGetHandleByIndex");
     library->m_deviceGetUtilizationRates =
         lookUp<nvml::DeviceGetUtilizationRatesFunction>(handle, "nvmlDeviceGetUtilizationRates");
+    library->m_deviceGetName = lookUp<nvml::DeviceGetNameFunction>(handle, "nvmlDeviceGetName");
     if (!init || !library->m_shutdown || !library->m_deviceGetCount ||
         !library->m_deviceGetHandleByIndex || !library->m_deviceGetUtilizationRates) {
         return nullptr;
@@ -71,6 +72,20 @@ QVariantMap NvmlLibrary::statistics(unsigned index) const {
         return {};
     }
     return {{GPUCalculator::utilizationKey(), QVariant::fromValue(rates.gpu)}};
+}
+
+QString NvmlLibrary::name(unsigned index) const {
+    nvml::Device device = nullptr;
+    char name[nvml::kDeviceNameBufferSize] = {};
+    if (m_deviceGetName && m_deviceGetHandleByIndex(index, &device) == nvml::kSuccess &&
+        m_deviceGetName(device, name, sizeof name) == nvml::kSuccess) {
+        // Terminated by the library; the last byte stays zero whatever it wrote.
+        name[sizeof name - 1] = '\0';
+        if (name[0] != '\0') {
+            return QString::fromUtf8(name);
+        }
+    }
+    return QStringLiteral("NVIDIA GPU %1").arg(index);
 }
 
 } // namespace velto

@@ -26,6 +26,9 @@ public:
     /// The statistics dictionary of GPU @p index, with its utilization under
     /// "Device Utilization %"; empty when that GPU cannot be asked.
     QVariantMap statistics(unsigned index) const;
+    /// The product name of GPU @p index ("NVIDIA GeForce RTX 4070"); "NVIDIA GPU <index>"
+    /// when the library cannot tell it.
+    QString name(unsigned index) const;
 
 private:
     explicit NvmlLibrary(void* handle);
@@ -35,6 +38,8 @@ private:
     nvml::DeviceGetCountFunction m_deviceGetCount = nullptr;
     nvml::DeviceGetHandleByIndexFunction m_deviceGetHandleByIndex = nullptr;
     nvml::DeviceGetUtilizationRatesFunction m_deviceGetUtilizationRates = nullptr;
+    // Optional: a name is only shown, never needed for a reading.
+    nvml::DeviceGetNameFunction m_deviceGetName = nullptr;
     bool m_initialised = false;
 };
 

@@ -14,17 +14,17 @@ void NvmlReader::release() {
     m_nextAttempt.reset();
 }
 
-std::optional<double> NvmlReader::firstUtilization() {
+void NvmlReader::read(std::vector<GPUAccelerator>& into) {
     if (!m_library) {
         // A machine without the library would otherwise search the linker's paths on
         // every tick.
         if (m_nextAttempt && Clock::now() < *m_nextAttempt) {
-            return std::nullopt;
+            return;
         }
         m_library = NvmlLibrary::open(m_libraryPath);
         if (!m_library) {
             m_nextAttempt = Clock::now() + kRetryDelay;
-            return std::nullopt;
+            return;
         }
         m_nextAttempt.reset();
     }
@@ -33,15 +33,14 @@ std::optional<double> NvmlReader::firstUtilization() {
         // The driver went away under the session; start over with a fresh one later.
         m_library.reset();
         m_nextAttempt = Clock::now() + kRetryDelay;
-        return std::nullopt;
+        return;
     }
     for (unsigned index = 0; index < *count; ++index) {
         if (const std::optional<double> value =
                 GPUCalculator::utilization(m_library->statistics(index))) {
-            return value;
+            into.push_back({m_library->name(index), *value});
         }
     }
-    return std::nullopt;
 }
 
 } // namespace velto

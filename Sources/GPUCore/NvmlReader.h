@@ -1,9 +1,12 @@
 #pragma once
 
+#include "GPUCore/GPUSnapshot.h"
+
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velto {
 
@@ -24,9 +27,9 @@ public:
     NvmlReader(const NvmlReader&) = delete;
     NvmlReader& operator=(const NvmlReader&) = delete;
 
-    /// The busy fraction of the first GPU with a usable reading; absent when the
-    /// library is missing or failing, or no GPU reports one.
-    std::optional<double> firstUtilization();
+    /// Appends every GPU with a usable reading to @p into, in NVML's order, named as
+    /// the library names it; nothing when the library is missing or failing.
+    void read(std::vector<GPUAccelerator>& into);
     /// Shuts the library down and unloads it; the next walk loads it again at once.
     void release();
     bool isLoaded() const { return m_library != nullptr; }

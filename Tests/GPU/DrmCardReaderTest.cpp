@@ -1,5 +1,6 @@
 #include "GPUCore/DrmCardReader.h"
 
+#include "GPUCore/GPUCalculator.h"
 #include "GPUFixtures.h"
 
 #include <QDir>
@@ -17,6 +18,12 @@ protected:
         reader.emplace(sysfsRoot.toStdString(), [this] { return now; });
     }
 
+    std::optional<double> highest() {
+        std::vector<GPUAccelerator> readings;
+        reader->read(readings);
+        return GPUCalculator::highest(readings);
+    }
+
     std::chrono::steady_clock::time_point now{};
     std::optional<DrmCardReader> reader;
 };
@@ -24,40 +31,45 @@ protected:
 TEST_F(DrmCardReaderTest, TheKeptFolderShowsCardsAndReadingsThatChangeBetweenWalks) {
     const QString root = test::makeSysfsTree({{"card1", "20\n"}});
     makeReader(root);
-    EXPECT_EQ(reader->firstUtilization(), 0.2);
+    EXPECT_EQ(highest(), 0.2);
     test::setBusyPercent(root, "card1", "35\n");
-    EXPECT_EQ(reader->firstUtilization(), 0.35) << "each walk reads the file afresh";
-    // A card plugged in later (an external GPU) that sorts first.
+    EXPECT_EQ(highest(), 0.35) << "each walk reads the file afresh";
+    // A card plugged in later (an external GPU) that sorts first, named by its driver.
     test::setBusyPercent(root, "card0", "80\n");
-    EXPECT_EQ(reader->firstUtilization(), 0.8);
+    test::setDriver(root, "card0", "amdgpu");
+    std::vector<GPUAccelerator> readings;
+    reader->read(readings);
+    EXPECT_EQ(readings, (std::vector<GPUAccelerator>{{QStringLiteral("amdgpu"), 0.8},
+                                                     {QStringLiteral("card1"), 0.35}}))
+        << "a card without a driver link goes by its entry's name";
     test::setBusyPercent(root, "card0", std::nullopt);
     QDir(root + QStringLiteral("/class/drm/card0")).removeRecursively();
-    EXPECT_EQ(reader->firstUtilization(), 0.35) << "and one unplugged is gone";
+    EXPECT_EQ(highest(), 0.35) << "and one unplugged is gone";
 }
 
 TEST_F(DrmCardReaderTest, AMissingFolderIsLookedForAgainAfterTheRetryPeriod) {
     const QString root = test::makeTempFolder(QStringLiteral("sys"));
     makeReader(root);
-    EXPECT_FALSE(reader->firstUtilization());
+    EXPECT_FALSE(highest());
     test::setBusyPercent(root, "card0", "40\n"); // the driver loads
     now += DrmCardReader::kMissingFolderRetry - 1s;
-    EXPECT_FALSE(reader->firstUtilization()) << "not looked for before the period is over";
+    EXPECT_FALSE(highest()) << "not looked for before the period is over";
     now += 1s;
-    EXPECT_EQ(reader->firstUtilization(), 0.4);
+    EXPECT_EQ(highest(), 0.4);
 }
 
 TEST_F(DrmCardReaderTest, AFolderThatGoesAwayAndComesBackIsOpenedAgain) {
     const QString root = test::makeSysfsTree({{"card0", "10\n"}});
     makeReader(root);
-    EXPECT_EQ(reader->firstUtilization(), 0.1);
+    EXPECT_EQ(highest(), 0.1);
     // The driver unloads: the folder the reader holds is gone.
     QDir(root + QStringLiteral("/class")).removeRecursively();
-    EXPECT_FALSE(reader->firstUtilization());
-    EXPECT_FALSE(reader->firstUtilization());
+    EXPECT_FALSE(highest());
+    EXPECT_FALSE(highest());
     // It loads again: a new folder at the same path, found once the period is over.
     test::setBusyPercent(root, "card0", "60\n");
     now += DrmCardReader::kMissingFolderRetry;
-    EXPECT_EQ(reader->firstUtilization(), 0.6);
+    EXPECT_EQ(highest(), 0.6);
 }
 
 } // namespace

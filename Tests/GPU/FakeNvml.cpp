@@ -1,9 +1,10 @@
 // A stand-in for NVIDIA's management library that the GPU tests load in its place.
 // VELTO_FAKE_NVML, read on every call, says what it reports: "init-fails",
 // "count-fails", or one GPU per comma-separated entry, a utilization in percent or
-// "x" for a GPU without the counter. Built with VELTO_FAKE_NVML_INCOMPLETE it lacks
-// the utilization call.
+// "x" for a GPU without the counter. GPU N is named "NVIDIA Fake GPU N". Built with
+// VELTO_FAKE_NVML_INCOMPLETE it lacks the utilization call.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -73,6 +74,17 @@ FAKE_EXPORT int nvmlDeviceGetHandleByIndex_v2(unsigned int index, char** device)
     }
     *device = &g_devices[index];
     return 0;
+}
+
+// snprintf, not std::to_string: the latter's digit table is a unique symbol that
+// would keep this library from ever being unloaded.
+FAKE_EXPORT int nvmlDeviceGetName(char* device, char* name, unsigned int length) {
+    const auto index = static_cast<std::size_t>(device - g_devices);
+    if (g_sessions == 0 || index >= gpus().size()) {
+        return 2;
+    }
+    const int written = std::snprintf(name, length, "NVIDIA Fake GPU %zu", index);
+    return written >= 0 && static_cast<unsigned int>(written) < length ? 0 : 7; // insufficient size
 }
 
 #ifndef VELTO_FAKE_NVML_INCOMPLETE

@@ -42,6 +42,16 @@ TEST(GPUCalculatorTest, AnythingButANumberUnderTheKeyIsAbsent) {
     }
 }
 
+TEST(GPUCalculatorTest, TheReadingIsTheBusiestAccelerator) {
+    EXPECT_FALSE(GPUCalculator::highest({}));
+    EXPECT_EQ(GPUCalculator::highest({{QStringLiteral("i915"), 0.0}}), 0.0)
+        << "an idle accelerator still reports";
+    EXPECT_EQ(
+        GPUCalculator::highest(
+            {{QStringLiteral("a"), 0.2}, {QStringLiteral("b"), 0.7}, {QStringLiteral("c"), 0.1}}),
+        0.7);
+}
+
 TEST(DrmStatisticsTest, CardNamesAndBusyFiles) {
     EXPECT_EQ(DrmStatistics::cardNumber("card12"), 12u);
     for (const char* name : {"card", "card0-DP-1", "renderD128", "card-1", "card99999999999"}) {

@@ -25,6 +25,15 @@ inline void setBusyPercent(const QString& root, const std::string& entry,
     }
 }
 
+/// Binds the class/drm entry @p entry of the tree at @p root to the driver @p driver:
+/// its device/driver link, as sysfs has it, to the driver's folder.
+inline void setDriver(const QString& root, const std::string& entry, const char* driver) {
+    const QString device = root + QStringLiteral("/class/drm/%1/device").arg(entry.c_str());
+    QDir().mkpath(device);
+    QFile::link(QStringLiteral("../../../../bus/pci/drivers/") + QLatin1String(driver),
+                device + QStringLiteral("/driver"));
+}
+
 /// A sysfs tree in a new temporary folder: one class/drm entry per element, with its
 /// busy file's text or none.
 inline QString makeSysfsTree(const std::map<std::string, std::optional<std::string>>& entries) {

@@ -16,7 +16,11 @@ std::optional<double> utilization(const GPUMetricsSource& source) {
     return source.latest() ? source.latest()->utilization : std::nullopt;
 }
 
-TEST(GPUMetricsSourceTest, DrmCardsInNumberOrderFirstUsableWins) {
+std::vector<GPUAccelerator> accelerators(const GPUMetricsSource& source) {
+    return source.latest() ? source.latest()->accelerators : std::vector<GPUAccelerator>{};
+}
+
+TEST(GPUMetricsSourceTest, EveryDrmCardInNumberOrderTheHighestIsTheReading) {
     const QString root = test::makeSysfsTree({
         {"card0", std::nullopt}, // no counter, as with nvidia-drm or virtio-gpu
         {"card0-DP-1", "90\n"},  // a connector, not a card
@@ -25,16 +29,26 @@ TEST(GPUMetricsSourceTest, DrmCardsInNumberOrderFirstUsableWins) {
         {"card3", "20\n"},
         {"card10", "70\n"}, // after card3, though it sorts before it by name
     });
+    test::setDriver(root, "card3", "i915");
+    test::setDriver(root, "card10", "amdgpu");
     GPUMetricsSource source(root.toStdString(), kNoLibrary);
     source.start(kManual);
-    EXPECT_EQ(utilization(source), 0.2);
+    EXPECT_EQ(utilization(source), 0.7);
+    EXPECT_EQ(accelerators(source), (std::vector<GPUAccelerator>{{QStringLiteral("i915"), 0.2},
+                                                                 {QStringLiteral("amdgpu"), 0.7}}));
+    test::setBusyPercent(root, "card10", "10\n");
+    source.tick();
+    EXPECT_EQ(utilization(source), 0.2) << "the reading follows whichever card is busiest";
     test::setBusyPercent(root, "card3", std::nullopt);
+    test::setBusyPercent(root, "card10", "70\n");
     source.tick();
     EXPECT_EQ(utilization(source), 0.7);
+    EXPECT_EQ(accelerators(source).size(), 1u);
     test::setBusyPercent(root, "card10", std::nullopt);
     source.tick();
     ASSERT_TRUE(source.latest());
     EXPECT_FALSE(source.latest()->utilization) << "a silent reading replaces the last value";
+    EXPECT_TRUE(source.latest()->accelerators.empty());
 }
 
 TEST(GPUMetricsSourceTest, EveryReadingPublishesAFreshSnapshot) {
@@ -78,19 +92,36 @@ TEST_F(GPUNvmlTest, NvidiaGpusComeAfterTheCardsInTheirOwnOrder) {
     report("x,20,70");
     GPUMetricsSource source(silentSysfs, VELTO_FAKE_NVML);
     source.start(kManual);
-    EXPECT_EQ(utilization(source), 0.2);
+    EXPECT_EQ(utilization(source), 0.7);
+    EXPECT_EQ(accelerators(source),
+              (std::vector<GPUAccelerator>{{QStringLiteral("NVIDIA Fake GPU 1"), 0.2},
+                                           {QStringLiteral("NVIDIA Fake GPU 2"), 0.7}}));
     report("35");
     source.tick();
     EXPECT_EQ(utilization(source), 0.35);
     EXPECT_EQ(probe.initCalls(), 1) << "one session serves every walk of a run";
     source.stop();
     EXPECT_EQ(probe.sessions(), 0);
+}
 
-    const QString root = test::makeSysfsTree({{"card0", "5\n"}});
-    GPUMetricsSource withCard(root.toStdString(), VELTO_FAKE_NVML);
-    withCard.start(kManual);
-    EXPECT_EQ(utilization(withCard), 0.05);
-    EXPECT_EQ(probe.initCalls(), 1) << "a reporting card leaves NVML unloaded";
+// A hybrid laptop: the integrated GPU reports through DRM, the NVIDIA one only
+// through NVML. Both are read, each once, and the busier one is the reading.
+TEST_F(GPUNvmlTest, AReportingCardDoesNotHideTheNvidiaGpu) {
+    test::FakeNvmlProbe probe(VELTO_FAKE_NVML);
+    report("60");
+    const QString root = test::makeSysfsTree({{"card0", "10\n"}, {"card1", std::nullopt}});
+    test::setDriver(root, "card0", "i915");
+    test::setDriver(root, "card1", "nvidia");
+    GPUMetricsSource source(root.toStdString(), VELTO_FAKE_NVML);
+    source.start(kManual);
+    EXPECT_EQ(utilization(source), 0.6);
+    EXPECT_EQ(accelerators(source),
+              (std::vector<GPUAccelerator>{{QStringLiteral("i915"), 0.1},
+                                           {QStringLiteral("NVIDIA Fake GPU 0"), 0.6}}));
+    report("5");
+    source.tick();
+    EXPECT_EQ(utilization(source), 0.1);
+    EXPECT_EQ(probe.initCalls(), 1);
 }
 
 TEST_F(GPUNvmlTest, FailingLibrariesGiveNoValueAndNothingStaysLoaded) {

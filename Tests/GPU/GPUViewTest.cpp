@@ -89,6 +89,65 @@ TEST(GPUDetailViewTest, UtilizationOrBothNotReportedTexts) {
     EXPECT_FALSE(explanation->isVisibleTo(&view));
 }
 
+// The Linux texts in place of the ones that name the Mac, word for word.
+TEST(GPUDetailViewTest, NotReportedTextsNameNoMac) {
+    FakeGPU gpu;
+    GPUDetailView view(gpu.source);
+    gpu.show(std::nullopt);
+    EXPECT_EQ(label(view, "notReported")->text(), QStringLiteral("Not reported on this computer."));
+    EXPECT_EQ(label(view, "explanation")->text(),
+              QStringLiteral("The graphics driver did not report GPU utilisation here. This is "
+                             "common inside virtual machines, which use a virtual GPU, and with "
+                             "drivers that keep no busy counter."));
+}
+
+// Rows of {name, share} as the detail view lists them.
+std::vector<std::pair<QString, QString>> rows(const QWidget& view) {
+    std::vector<std::pair<QString, QString>> result;
+    for (const QWidget* row : view.findChildren<QWidget*>(QStringLiteral("accelerator"))) {
+        if (row->isVisibleTo(&view)) {
+            result.emplace_back(row->findChild<QLabel*>(QStringLiteral("caption"))->text(),
+                                row->findChild<QLabel*>(QStringLiteral("value"))->text());
+        }
+    }
+    return result;
+}
+
+TEST(GPUDetailViewTest, ListsEachAcceleratorWithItsOwnShare) {
+    qputenv("VELTO_FAKE_NVML", "60");
+    const QString root = test::makeSysfsTree({{"card0", "10\n"}});
+    test::setDriver(root, "card0", "i915");
+    auto source = std::make_shared<GPUMetricsSource>(root.toStdString(), VELTO_FAKE_NVML);
+    GPUDetailView view(source);
+    source->start(3600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label(view, "utilization")->text(), QStringLiteral("Utilization  60%"));
+    using Rows = std::vector<std::pair<QString, QString>>;
+    EXPECT_EQ(rows(view), (Rows{{QStringLiteral("i915"), QStringLiteral("10%")},
+                                {QStringLiteral("NVIDIA Fake GPU 0"), QStringLiteral("60%")}}));
+    render(view, "gpu-detail-two-accelerators");
+    // Names stay on the leading edge, shares on the trailing edge, inside the inset.
+    for (const QWidget* row : view.findChildren<QWidget*>(QStringLiteral("accelerator"))) {
+        const auto* value = row->findChild<QLabel*>(QStringLiteral("value"));
+        EXPECT_EQ(value->mapTo(&view, QPoint(value->width(), 0)).x(), 260 - 12);
+        EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("caption"))->mapTo(&view, QPoint()).x(),
+                  12);
+    }
+
+    qputenv("VELTO_FAKE_NVML", "25");
+    test::setBusyPercent(root, "card0", std::nullopt);
+    source->tick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows(view), (Rows{{QStringLiteral("NVIDIA Fake GPU 0"), QStringLiteral("25%")}}));
+    qputenv("VELTO_FAKE_NVML", "");
+    source->tick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(label(view, "notReported")->isVisibleTo(&view));
+    EXPECT_TRUE(rows(view).empty());
+    source->stop();
+    qunsetenv("VELTO_FAKE_NVML");
+}
+
 // The glyph alone on a transparent image, in black.
 QImage glyph(int width, int height) {
     GPUGlyph view;
