@@ -1,5 +1,6 @@
 #include "SettingsRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velto::SettingsRules {
@@ -25,7 +26,20 @@ double refreshInterval(const std::optional<QJsonValue>& stored) {
     // null after the next start, so it reads as the default already.
     if (!(seconds > 0.0) || !std::isfinite(seconds))
         return kDefaultRefreshInterval;
-    return seconds;
+    return std::max(seconds, kMinimumRefreshInterval);
+}
+
+double timerInterval(double seconds) {
+    if (!(seconds > 0.0))
+        return kDefaultRefreshInterval;
+    return std::clamp(seconds, kMinimumRefreshInterval, kLongestTimerInterval);
+}
+
+QString refreshLabel(double seconds) {
+    constexpr double kPlainUpTo = 1e6;
+    if (std::isfinite(seconds) && std::fabs(seconds) < kPlainUpTo)
+        return QString::asprintf("Refresh every %.1fs", seconds);
+    return QString::asprintf("Refresh every %.4gs", seconds);
 }
 
 bool compactMenuBar(const std::optional<QJsonValue>& compactMenuBar,

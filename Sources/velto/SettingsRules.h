@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QJsonValue>
+#include <QString>
 #include <optional>
 
 /// How stored settings read back. Pure: the store passes in what the domain holds.
 namespace velto::SettingsRules {
 
 inline constexpr double kDefaultRefreshInterval = 1.0;
+/// The shortest interval the settings window offers; a shorter stored one reads as it.
+inline constexpr double kMinimumRefreshInterval = 0.5;
+/// The longest period a gauge's timer runs with: a day.
+inline constexpr double kLongestTimerInterval = 24 * 60 * 60;
 
 /**
  * A stored JSON boolean, or the number 0 or 1, as a Bool. Anything else
@@ -16,9 +21,26 @@ bool objectAsBool(const std::optional<QJsonValue>& stored, bool fallback);
 
 /**
  * The stored number of seconds. Absence and other types read as 0; anything
- * not greater than 0, or not finite, reads as kDefaultRefreshInterval.
+ * not greater than 0, or not finite, reads as kDefaultRefreshInterval; a
+ * positive number below kMinimumRefreshInterval reads as that minimum, so a
+ * hand-edited file cannot make the gauges spin. Larger numbers read as stored.
  */
 double refreshInterval(const std::optional<QJsonValue>& stored);
+
+/**
+ * The period the gauges' timers run with for a refresh interval of @p seconds:
+ * the interval itself, but no more than kLongestTimerInterval (a timer of
+ * 1e308 s would never fire, freezing every reading) and no less than
+ * kMinimumRefreshInterval; kDefaultRefreshInterval when not a positive number.
+ */
+double timerInterval(double seconds);
+
+/**
+ * The settings window's line for a refresh interval of @p seconds,
+ * "Refresh every %.1fs"; at a million seconds and beyond, four significant
+ * digits with an exponent ("1e+308s") rather than hundreds of digits.
+ */
+QString refreshLabel(double seconds);
 
 /**
  * The compact menu bar setting: @p compactMenuBar as a Bool when anything at

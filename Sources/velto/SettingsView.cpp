@@ -1,6 +1,7 @@
 #include "SettingsView.h"
 
 #include "DiagnosticsView.h"
+#include "SettingsRules.h"
 #include "SettingsStore.h"
 #include "UpdatesSection.h"
 
@@ -46,7 +47,7 @@ SettingsView::SettingsView(SettingsStore& settings, WidgetList widgets, PluginLo
 SettingsView::~SettingsView() = default;
 
 QString SettingsView::refreshLabel(double seconds) {
-    return QString::asprintf("Refresh every %.1fs", seconds);
+    return SettingsRules::refreshLabel(seconds);
 }
 
 double SettingsView::steppedInterval(double current, int direction) {
@@ -123,9 +124,10 @@ QWidget* SettingsView::makeSettingsTab(UpdateControls* updateControls) {
     form->addWidget(m_compact);
 
     auto* help = new QLabel(
-        localized("One tightly spaced item. Turns on by itself only if macOS hides indicators "
-                  "behind the notch and no external display is connected."),
+        localized("One tightly spaced item. Turns on by itself only if velto's own bar runs "
+                  "out of room on a built-in screen and no external display is connected."),
         tab);
+    help->setObjectName(QStringLiteral("compactHelp"));
     help->setWordWrap(true);
     help->setForegroundRole(QPalette::PlaceholderText);
     QFont caption = help->font();

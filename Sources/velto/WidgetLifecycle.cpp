@@ -1,5 +1,6 @@
 #include "WidgetLifecycle.h"
 
+#include "SettingsRules.h"
 #include "SettingsStore.h"
 
 #include <VeltoPluginKit/PublicIPToggleable.h>
@@ -32,8 +33,10 @@ WidgetLifecycleTracker::WidgetLifecycleTracker(const SettingsStore& settings)
 
 void WidgetLifecycleTracker::apply(VeltoWidget& widget) {
     const QString id = widget.id();
-    const WidgetLifecycleAction action = WidgetLifecycle::action(
-        runningInterval(id), m_settings.isEnabled(id), m_settings.refreshInterval());
+    // However long the stored interval, the gauges read at least once a day.
+    const WidgetLifecycleAction action =
+        WidgetLifecycle::action(runningInterval(id), m_settings.isEnabled(id),
+                                SettingsRules::timerInterval(m_settings.refreshInterval()));
     switch (action.kind) {
     case WidgetLifecycleAction::Kind::Start:
         widget.start(action.interval);

@@ -100,6 +100,16 @@ TEST_F(WidgetLifecycleTrackerTest, DisabledWidgetsAreNeverCalledAndBadIntervalsM
     EXPECT_THAT(log, ElementsAre("cpu start 1", "network start 1"));
 }
 
+TEST_F(WidgetLifecycleTrackerTest, HandEditedIntervalsNeitherSpinNorFreezeTheGauges) {
+    settings.setRefreshInterval(1e-9);
+    tracker.apply(*cpu);
+    settings.setRefreshInterval(1e308);
+    tracker.apply(*cpu);
+    settings.setRefreshInterval(12);
+    tracker.apply(*cpu);
+    EXPECT_THAT(log, ElementsAre("cpu start 0.5", "cpu start 86400", "cpu start 12"));
+}
+
 TEST_F(WidgetLifecycleTrackerTest, EveryApplySendsThePublicIPSettingFirstInPresentationOrder) {
     tracker.applyEnabledState({network, cpu});
     EXPECT_THAT(log, ElementsAre("network publicIP on", "network start 1", "cpu start 1"));

@@ -123,6 +123,33 @@ TEST_F(SettingsViewTest, TheStepperStaysWithinItsBounds) {
     EXPECT_EQ(toggles, 1);
 }
 
+TEST_F(SettingsViewTest, AHandEditedIntervalShowsAsStoredWithoutWideningTheWindow) {
+    defaults.setValue(QStringLiteral("refreshInterval"), 1e308);
+    const auto view = makeView(gauges());
+    EXPECT_EQ(view->refreshText()->text(), QStringLiteral("Refresh every 1e+308s"));
+    EXPECT_LT(view->minimumSizeHint().width(), 360);
+    render(*view, "settings-window-huge-interval.png");
+    EXPECT_FALSE(view->increaseButton()->isEnabled());
+    view->decreaseButton()->click();
+    EXPECT_EQ(settings.refreshInterval(), 5.0) << "one step down brings it into the range";
+
+    settings.setRefreshInterval(1e-9);
+    settle();
+    EXPECT_EQ(view->refreshText()->text(), QStringLiteral("Refresh every 0.5s"));
+    EXPECT_FALSE(view->decreaseButton()->isEnabled());
+}
+
+TEST_F(SettingsViewTest, TheCompactHelpNamesNoMac) {
+    const auto view = makeView(gauges());
+    const auto* help = view->findChild<QLabel*>(QStringLiteral("compactHelp"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text(),
+              QStringLiteral("One tightly spaced item. Turns on by itself only if velto's own bar "
+                             "runs out of room on a built-in screen and no external display is "
+                             "connected."));
+    render(*view, "settings-window-linux-texts.png");
+}
+
 TEST_F(SettingsViewTest, TheFormOrderWithAndWithoutUpdates) {
     const auto formRows = [](const SettingsView& view) {
         QLayout* form = view.widget(0)->layout();
