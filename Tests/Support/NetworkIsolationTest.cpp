@@ -2,6 +2,8 @@
 // of its own with only loopback up. These cases check that the namespace this
 // binary runs in really has no way out, and that loopback still works.
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -14,21 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-class Socket {
-public:
-    Socket(int family, int type) : m_fd(::socket(family, type | SOCK_CLOEXEC, 0)) {}
-    ~Socket() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // connect() on a datagram socket only picks a route; it sends nothing, so
 // asking is safe even where the route exists. Returns errno, 0 on success.
@@ -50,11 +37,13 @@ int routeErrorTo(const char* address) {
     } else {
         return EINVAL;
     }
-    Socket socket(family, SOCK_DGRAM);
-    if (socket.fd() < 0)
+    const int fd = ::socket(family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
         return errno;
-    return ::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&storage), length) == 0 ? 0
-                                                                                            : errno;
+    const int error =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&storage), length) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
 }
 
 TEST(NetworkIsolation, NoInterfaceButLoopbackIsUpOrHasAnAddress) {
@@ -90,28 +79,20 @@ TEST(NetworkIsolation, PublicAddressesHaveNoRoute) {
 }
 
 TEST(NetworkIsolation, LoopbackCarriesTcp) {
-    Socket server(AF_INET, SOCK_STREAM);
-    ASSERT_GE(server.fd(), 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(server.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
-        << std::strerror(errno);
-    ASSERT_EQ(::listen(server.fd(), 1), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(server.fd(), reinterpret_cast<sockaddr*>(&address), &length), 0);
-
-    Socket client(AF_INET, SOCK_STREAM);
-    ASSERT_EQ(::connect(client.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
-        << std::strerror(errno);
-    const int accepted = ::accept(server.fd(), nullptr, nullptr);
-    ASSERT_GE(accepted, 0);
-    const char byte = 'v';
-    EXPECT_EQ(::write(client.fd(), &byte, 1), 1);
-    char received = 0;
-    EXPECT_EQ(::read(accepted, &received, 1), 1);
-    EXPECT_EQ(received, 'v');
-    ::close(accepted);
+    for (const QHostAddress& loopback :
+         {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(loopback)) << server.errorString().toStdString();
+        QTcpSocket client;
+        client.connectToHost(loopback, server.serverPort());
+        ASSERT_TRUE(client.waitForConnected(5000)) << client.errorString().toStdString();
+        ASSERT_TRUE(server.waitForNewConnection(5000));
+        QTcpSocket* accepted = server.nextPendingConnection();
+        client.write("v");
+        ASSERT_TRUE(client.waitForBytesWritten(5000));
+        ASSERT_TRUE(accepted->waitForReadyRead(5000));
+        EXPECT_EQ(accepted->readAll(), QByteArray("v"));
+    }
 }
 
 } // namespace
