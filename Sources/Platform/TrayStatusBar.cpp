@@ -158,6 +158,10 @@ void TrayStatusBar::leaveTray() {
     if (!m_inTray)
         return;
     m_inTray = false;
+    // Whatever the host still shows would never change again: every item
+    // leaves the tray before the own bar shows them.
+    for (const auto& item : m_items)
+        item->withdrawFromTray();
     m_ownBar->setOffScreen(false);
     Q_EMIT trayChanged(false);
 }

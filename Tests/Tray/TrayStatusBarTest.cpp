@@ -19,6 +19,7 @@
 #include <Platform/UserDefaults.h>
 #include <QCoreApplication>
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
 #include <QGuiApplication>
@@ -348,6 +349,28 @@ TEST_F(TrayStatusBarTest, AWatcherThatRefusesAnItemSendsEveryItemBackToTheOwnBar
     ASSERT_TRUE(waitUntil([&] { return bar.ownBar().window()->isVisible() && !bar.isInTray(); }));
     EXPECT_FALSE(bar.ownBar().isOffScreen());
     EXPECT_TRUE(cpu.item->frame().has_value());
+}
+
+// A host would keep showing the readings of items that did register, frozen:
+// they leave the bus before the own bar takes over.
+TEST_F(TrayStatusBarTest, ItemsThatDidRegisterAreWithdrawnWhenAnotherIsRefused) {
+    watcher.refuseAfter(2);
+    ASSERT_TRUE(watcher.join());
+    TrayStatusBar bar(QDBusConnection::sessionBus());
+    const Reading cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
+    const Reading ram = addReading(bar, QStringLiteral("61%"), QStringLiteral("ram"));
+    const Reading gpu = addReading(bar, QStringLiteral("5%"), QStringLiteral("gpu"));
+    ASSERT_TRUE(waitUntil([&] { return bar.ownBar().window()->isVisible() && !bar.isInTray(); }));
+    ASSERT_TRUE(waitUntil([&] { return watcher.unregistered().size() == 2; }));
+    EXPECT_TRUE(watcher.registered().isEmpty()) << watcher.registered().join(u' ').toStdString();
+
+    // No name of this process's items is left on the bus, the refused one's included.
+    const QString ours =
+        QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid());
+    const QStringList names = QDBusConnection::sessionBus().interface()->registeredServiceNames();
+    EXPECT_TRUE(names.filter(ours).isEmpty()) << names.filter(ours).join(u' ').toStdString();
+    for (const Reading* reading : {&cpu, &ram, &gpu})
+        EXPECT_TRUE(reading->item->frame().has_value());
 }
 
 // The controller on this back end: names in the tray, and compact mode as
