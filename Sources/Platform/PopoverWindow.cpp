@@ -1,9 +1,11 @@
 #include "Platform/PopoverWindow.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace velto::platform {
 
@@ -75,14 +77,46 @@ bool PopoverWindow::closedByPressOutsideRecently(const QWidget* button, int mill
 
 void PopoverWindow::mousePressEvent(QMouseEvent* event) {
     const bool outside = windowType() == Qt::Popup && !rect().contains(event->position().toPoint());
-    if (outside && isOnAnchorButton(event->globalPosition()))
-        setAttribute(Qt::WA_NoMouseReplay);
-    if (outside && m_anchor) {
+    if (!outside) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // The press that closes the popup is passed on below, the same way on
+    // every platform; Qt's own replay (where the platform has one) would
+    // hand it on a second time.
+    setAttribute(Qt::WA_NoMouseReplay);
+    const QPointF global = event->globalPosition();
+    if (m_anchor) {
         lastOutsideClose().button = m_anchor->parentWidget();
         lastOutsideClose().since.start();
     }
-    // For a popup, Qt closes it here when the press is outside.
+    // A press on the anchor's own button only closes; one on another of
+    // velto's windows (another reading of the bar) also reaches it, so that
+    // one click switches to that reading's popover.
+    QPointer<QWidget> under;
+    if (!isOnAnchorButton(global))
+        if (QWidget* widget = QApplication::widgetAt(global.toPoint());
+            widget && widget->window() != this)
+            under = widget;
+    // For a popup, Qt closes it here.
     QWidget::mousePressEvent(event);
+    if (under)
+        passOnPress(*under, *event);
+}
+
+void PopoverWindow::passOnPress(QWidget& under, const QMouseEvent& press) {
+    QWindow* target = under.window()->windowHandle();
+    if (!target || !target->isVisible())
+        return;
+    // The window system gave the press to the popup, which had the pointer;
+    // the window beneath now gets it as if it had come there. Its release
+    // follows to the same widget, as Qt sends a release where the press went.
+    const QPointF global = press.globalPosition();
+    const QPointF local = target->mapFromGlobal(global.toPoint());
+    QMouseEvent replay(QEvent::MouseButtonPress, local, local, global, press.button(),
+                       press.buttons(), press.modifiers(), press.pointingDevice());
+    replay.setTimestamp(press.timestamp());
+    QCoreApplication::sendEvent(target, &replay);
 }
 
 void PopoverWindow::paintEvent(QPaintEvent*) {

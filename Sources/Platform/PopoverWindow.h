@@ -12,7 +12,9 @@ namespace velto::platform {
  * The window of a Popover: frameless, sized to its content, and, as a
  * Qt::Popup, closed by a press outside it. A press on the anchor's button is
  * not passed on to that button once the popup has closed, so that the click
- * closes the popover rather than opening it again.
+ * closes the popover rather than opening it again; a press on another of the
+ * application's windows is passed on, so that one click on another reading
+ * closes this popover and opens that one.
  */
 class PopoverWindow final : public QWidget {
     Q_OBJECT
@@ -41,6 +43,8 @@ protected:
 
 private:
     bool isOnAnchorButton(const QPointF& globalPosition) const;
+    /// Delivers @p press, which closed the popup, to @p under's window.
+    static void passOnPress(QWidget& under, const QMouseEvent& press);
 
     std::function<void()> m_hidden;
     QVBoxLayout* m_layout;

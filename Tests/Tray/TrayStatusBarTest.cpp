@@ -373,6 +373,37 @@ TEST_F(TrayStatusBarTest, ItemsThatDidRegisterAreWithdrawnWhenAnotherIsRefused) 
         EXPECT_TRUE(reading->item->frame().has_value());
 }
 
+// A host reports a click on another item while a popover is open as that
+// item's Activate: its popover takes the open one's place at once.
+TEST_F(TrayStatusBarTest, ActivatingAnotherItemSwitchesPopoversAndTheSameOneCloses) {
+    ASSERT_TRUE(watcher.join());
+    platform::UserDefaults defaults{QStringLiteral("org.velto.tray-switch")};
+    SettingsStore settings{defaults};
+    PluginLoader loader{defaults};
+    TrayStatusBar bar(QDBusConnection::sessionBus());
+    PopoverShower shower;
+    StatusBarController controller{settings, loader, nullptr, bar, shower};
+    controller.present({test::gauge("cpu", 38, "37%"), test::gauge("ram", 50, "61%")});
+    ASSERT_TRUE(waitUntil([&] { return watcher.registered().size() == 3; }));
+    const platform::Popover& cpu = *controller.slot(QStringLiteral("cpu"))->popover;
+    const platform::Popover& ram = *controller.slot(QStringLiteral("ram"))->popover;
+    const QString cpuService = serviceOf(controller.slot(QStringLiteral("cpu"))->item);
+    const QString ramService = serviceOf(controller.slot(QStringLiteral("ram"))->item);
+
+    activate(cpuService, 700, 10);
+    ASSERT_TRUE(waitUntil([&] { return cpu.isShown(); }));
+    activate(ramService, 760, 10);
+    ASSERT_TRUE(waitUntil([&] { return ram.isShown(); }));
+    EXPECT_FALSE(cpu.isShown());
+    EXPECT_TRUE(shower.hasClickAwayMonitor());
+    EXPECT_GT(ram.window()->geometry().center().x(), 700) << "below the place the host gave";
+
+    activate(ramService, 760, 10);
+    ASSERT_TRUE(waitUntil([&] { return !ram.isShown(); }));
+    waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(cpu.isShown() || ram.isShown());
+}
+
 // The controller on this back end: names in the tray, and compact mode as
 // one item whose clicks, without a place inside the item, open the last reading.
 TEST_F(TrayStatusBarTest, TheControllersItemsInTheTrayAndTheCombinedItemAsOne) {
