@@ -242,3 +242,32 @@ TEST_F(StartupTest, ADisplayThatDoesNotAnswerIsOneLineAndExitStatusOne) {
             << result.errors.toStdString();
     }
 }
+
+// Without a session bus the hand-over goes through the private socket folder;
+// one that is open to others is not used, velto says so once and runs on.
+TEST_F(StartupTest, AnOpenSocketFolderIsOneLineAndVeltoRunsOnWithoutHandOver) {
+    const QString runtime = makeTempFolder(QStringLiteral("run"));
+    const QString folder = runtime + QStringLiteral("/velto");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
+    // The lookup that would reach beyond this machine stays off.
+    ASSERT_TRUE(QDir().mkpath(configFolder()));
+    QFile settings(configFolder() + QStringLiteral("/org.velto.velto.json"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(R"({"publicIPLookupEnabled": false})");
+    settings.close();
+
+    QProcessEnvironment environment = headless();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    const ChildRun result = run({}, 3000, QStringLiteral(VELTO_APP_EXECUTABLE), environment);
+    EXPECT_FALSE(result.finished) << "velto runs on: " << result.errors.toStdString();
+    const QStringList errors = result.errors.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(errors.size(), 1) << result.errors.toStdString();
+    EXPECT_EQ(errors.front(), QStringLiteral("velto: no hand-over between launches: %1 is not "
+                                             "used: its mode is 0705, not 0700")
+                                  .arg(folder));
+    EXPECT_TRUE(QDir(folder).isEmpty()) << "nothing was made in it";
+}
