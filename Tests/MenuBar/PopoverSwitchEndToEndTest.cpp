@@ -2,17 +2,12 @@
 // xdotool on an Xvfb display, through the X server, Qt's xcb platform, the
 // popup's pointer grab and the bar's buttons.
 
-#include "PluginLoader.h"
-#include "PopoverShower.h"
-#include "SettingsStore.h"
-#include "StatusBarController.h"
-
+#include <MenuBar/ControllerOn.h>
 #include <MenuBar/MenuBarGauges.h>
 #include <Platform/OwnStatusBar.h>
 #include <Platform/Popover.h>
 #include <Platform/StatusBarButton.h>
 #include <Platform/StatusItem.h>
-#include <Platform/UserDefaults.h>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -31,7 +26,7 @@ protected:
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs an X display; run through Tests/Support/under-xvfb";
         controller.present({gauge("cpu", 0, "CPU 37%"), gauge("ram", 0, "RAM 61%")});
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(bar.window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(own.bar.window()));
         QTest::qWait(200);
     }
 
@@ -64,12 +59,8 @@ protected:
         return holds();
     }
 
-    platform::UserDefaults defaults{QStringLiteral("org.velto.popover-switch")};
-    SettingsStore settings{defaults};
-    PluginLoader loader{defaults};
-    platform::OwnStatusBar bar;
-    PopoverShower shower;
-    StatusBarController controller{settings, loader, nullptr, bar, shower};
+    test::ControllerOn<platform::OwnStatusBar> own{QStringLiteral("org.velto.popover-switch")};
+    StatusBarController& controller = own.controller;
 };
 
 } // namespace
@@ -77,11 +68,11 @@ protected:
 TEST_F(PopoverSwitchEndToEnd, OneClickOnAnotherReadingSwitchesAndOneOnTheSameCloses) {
     click("cpu");
     ASSERT_TRUE(onlyShown("cpu"));
-    EXPECT_TRUE(shower.hasClickAwayMonitor());
+    EXPECT_TRUE(own.shower.hasClickAwayMonitor());
 
     click("ram");
     ASSERT_TRUE(onlyShown("ram")) << "one click on the RAM reading opens its popover";
-    EXPECT_TRUE(shower.hasClickAwayMonitor());
+    EXPECT_TRUE(own.shower.hasClickAwayMonitor());
     // The bar and the popover below the RAM reading, as the screen shows them.
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     EXPECT_TRUE(screen.copy(QRect(0, 0, screen.width(), 200))
@@ -89,7 +80,7 @@ TEST_F(PopoverSwitchEndToEnd, OneClickOnAnotherReadingSwitchesAndOneOnTheSameClo
 
     click("ram");
     EXPECT_TRUE(onlyShown(nullptr)) << "a click on the open reading only closes it";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shower.hasClickAwayMonitor(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !own.shower.hasClickAwayMonitor(); }, 2000));
 
     // And back the other way, from RAM to CPU.
     click("ram");

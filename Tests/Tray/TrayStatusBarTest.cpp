@@ -6,6 +6,7 @@
 #include "TrayBusCalls.h"
 #include "TrayBusTypes.h"
 
+#include <MenuBar/ControllerOn.h>
 #include <MenuBar/MenuBarGauges.h>
 #include <Platform/OwnStatusBar.h>
 #include <Platform/OwnStatusBarButton.h>
@@ -377,12 +378,9 @@ TEST_F(TrayStatusBarTest, ItemsThatDidRegisterAreWithdrawnWhenAnotherIsRefused) 
 // item's Activate: its popover takes the open one's place at once.
 TEST_F(TrayStatusBarTest, ActivatingAnotherItemSwitchesPopoversAndTheSameOneCloses) {
     ASSERT_TRUE(watcher.join());
-    platform::UserDefaults defaults{QStringLiteral("org.velto.tray-switch")};
-    SettingsStore settings{defaults};
-    PluginLoader loader{defaults};
-    TrayStatusBar bar(QDBusConnection::sessionBus());
-    PopoverShower shower;
-    StatusBarController controller{settings, loader, nullptr, bar, shower};
+    test::ControllerOn<TrayStatusBar> tray(QStringLiteral("org.velto.tray-switch"),
+                                           QDBusConnection::sessionBus());
+    StatusBarController& controller = tray.controller;
     controller.present({test::gauge("cpu", 38, "37%"), test::gauge("ram", 50, "61%")});
     ASSERT_TRUE(waitUntil([&] { return watcher.registered().size() == 3; }));
     const platform::Popover& cpu = *controller.slot(QStringLiteral("cpu"))->popover;
@@ -395,7 +393,7 @@ TEST_F(TrayStatusBarTest, ActivatingAnotherItemSwitchesPopoversAndTheSameOneClos
     activate(ramService, 760, 10);
     ASSERT_TRUE(waitUntil([&] { return ram.isShown(); }));
     EXPECT_FALSE(cpu.isShown());
-    EXPECT_TRUE(shower.hasClickAwayMonitor());
+    EXPECT_TRUE(tray.shower.hasClickAwayMonitor());
     EXPECT_GT(ram.window()->geometry().center().x(), 700) << "below the place the host gave";
 
     activate(ramService, 760, 10);
@@ -408,12 +406,10 @@ TEST_F(TrayStatusBarTest, ActivatingAnotherItemSwitchesPopoversAndTheSameOneClos
 // one item whose clicks, without a place inside the item, open the last reading.
 TEST_F(TrayStatusBarTest, TheControllersItemsInTheTrayAndTheCombinedItemAsOne) {
     ASSERT_TRUE(watcher.join());
-    platform::UserDefaults defaults{QStringLiteral("org.velto.tray-compact")};
-    SettingsStore settings{defaults};
-    PluginLoader loader{defaults};
-    TrayStatusBar bar(QDBusConnection::sessionBus());
-    PopoverShower shower;
-    StatusBarController controller{settings, loader, nullptr, bar, shower};
+    test::ControllerOn<TrayStatusBar> tray(QStringLiteral("org.velto.tray-compact"),
+                                           QDBusConnection::sessionBus());
+    SettingsStore& settings = tray.settings;
+    StatusBarController& controller = tray.controller;
     controller.present({test::gauge("cpu", 38, "37%"), test::gauge("ram", 50, "61%")});
     ASSERT_TRUE(waitUntil([&] { return watcher.registered().size() == 3; }));
     const QString cpuService = serviceOf(controller.slot(QStringLiteral("cpu"))->item);
