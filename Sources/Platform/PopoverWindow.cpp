@@ -57,9 +57,12 @@ void PopoverWindow::hideEvent(QHideEvent* event) {
 
 namespace {
 
+// The popup closed last by a press outside it, and when; forgotten at the
+// next press, which begins another click.
 struct OutsideClose {
-    QPointer<const QWidget> button;
+    QPointer<const QWidget> popup;
     QElapsedTimer since;
+    bool passingOn = false; // the closing press is being passed on
 };
 
 OutsideClose& lastOutsideClose() {
@@ -67,12 +70,35 @@ OutsideClose& lastOutsideClose() {
     return close;
 }
 
+class NextPressForgets final : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && !lastOutsideClose().passingOn)
+            lastOutsideClose().popup = nullptr;
+        return false;
+    }
+};
+
+void noteOutsideClose(const QWidget* popup) {
+    static QPointer<NextPressForgets> forgetting;
+    if (!forgetting && qApp) {
+        forgetting = new NextPressForgets;
+        forgetting->setParent(qApp);
+        qApp->installEventFilter(forgetting);
+    }
+    lastOutsideClose().popup = popup;
+    lastOutsideClose().since.start();
+}
+
 } // namespace
 
-bool PopoverWindow::closedByPressOutsideRecently(const QWidget* button, int milliseconds) {
-    const OutsideClose& close = lastOutsideClose();
-    return button && close.button == button && close.since.isValid() &&
-           close.since.elapsed() < milliseconds;
+bool PopoverWindow::takeOutsideClose(int milliseconds) {
+    OutsideClose& close = lastOutsideClose();
+    const bool closed =
+        close.popup == this && close.since.isValid() && close.since.elapsed() < milliseconds;
+    if (closed)
+        close.popup = nullptr;
+    return closed;
 }
 
 void PopoverWindow::mousePressEvent(QMouseEvent* event) {
@@ -81,23 +107,14 @@ void PopoverWindow::mousePressEvent(QMouseEvent* event) {
         QWidget::mousePressEvent(event);
         return;
     }
-    // The press that closes the popup is passed on below, the same way on
-    // every platform; Qt's own replay (where the platform has one) would
-    // hand it on a second time.
+    // The press is passed on below, the same way on every platform; Qt's own
+    // replay (where the platform has one) would hand it on a second time.
     setAttribute(Qt::WA_NoMouseReplay);
-    const QPointF global = event->globalPosition();
-    if (m_anchor) {
-        lastOutsideClose().button = m_anchor->parentWidget();
-        lastOutsideClose().since.start();
-    }
-    // A press on the anchor's own button only closes; one on another of
-    // velto's windows (another reading of the bar) also reaches it, so that
-    // one click switches to that reading's popover.
-    QPointer<QWidget> under;
-    if (!isOnAnchorButton(global))
-        if (QWidget* widget = QApplication::widgetAt(global.toPoint());
-            widget && widget->window() != this)
-            under = widget;
+    noteOutsideClose(this);
+    const QPoint global = event->globalPosition().toPoint();
+    QPointer<QWidget> under = QApplication::widgetAt(global);
+    if (under && under->window() == this)
+        under = nullptr;
     // For a popup, Qt closes it here.
     QWidget::mousePressEvent(event);
     if (under)
@@ -116,22 +133,15 @@ void PopoverWindow::passOnPress(QWidget& under, const QMouseEvent& press) {
     QMouseEvent replay(QEvent::MouseButtonPress, local, local, global, press.button(),
                        press.buttons(), press.modifiers(), press.pointingDevice());
     replay.setTimestamp(press.timestamp());
+    lastOutsideClose().passingOn = true;
     QCoreApplication::sendEvent(target, &replay);
+    lastOutsideClose().passingOn = false;
 }
 
 void PopoverWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-bool PopoverWindow::isOnAnchorButton(const QPointF& globalPosition) const {
-    if (!m_anchor)
-        return false;
-    // The anchor sits inside the button that toggles this popover.
-    const QWidget* button = m_anchor->parentWidget() ? m_anchor->parentWidget() : m_anchor.data();
-    const QRect area(button->mapToGlobal(QPoint(0, 0)), button->size());
-    return area.contains(globalPosition.toPoint());
 }
 
 } // namespace velto::platform

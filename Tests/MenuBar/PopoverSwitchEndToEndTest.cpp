@@ -4,6 +4,7 @@
 
 #include <MenuBar/ControllerOn.h>
 #include <MenuBar/MenuBarGauges.h>
+#include <PassthroughHostingView.h>
 #include <Platform/OwnStatusBar.h>
 #include <Platform/Popover.h>
 #include <Platform/StatusBarButton.h>
@@ -34,10 +35,10 @@ protected:
         return *controller.slot(QString::fromLatin1(id))->popover;
     }
 
-    // One click of the first button by the X server at the middle of the reading.
+    // One click by the X server at the middle of the reading, wherever it sits.
     void click(const char* id) const {
-        QWidget* button = controller.slot(QString::fromLatin1(id))->item->button()->view();
-        const QPoint middle = button->mapToGlobal(button->rect().center());
+        const QWidget* reading = controller.slot(QString::fromLatin1(id))->hosting.get();
+        const QPoint middle = reading->mapToGlobal(reading->rect().center());
         const int status = QProcess::execute(
             QStringLiteral("xdotool"),
             {QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y()),
@@ -88,5 +89,25 @@ TEST_F(PopoverSwitchEndToEnd, OneClickOnAnotherReadingSwitchesAndOneOnTheSameClo
     click("cpu");
     EXPECT_TRUE(onlyShown("cpu"));
     click("cpu");
+    EXPECT_TRUE(onlyShown(nullptr));
+}
+
+// In compact mode every reading sits in one item with one button: a click on
+// another reading of it switches too, and one on the open reading closes.
+TEST_F(PopoverSwitchEndToEnd, InTheCombinedItemOneClickSwitchesBetweenItsReadings) {
+    own.settings.setCompactMenuBar(true);
+    controller.applyEnabledState();
+    ASSERT_TRUE(controller.isCombined());
+    QTest::qWait(200);
+
+    click("cpu");
+    ASSERT_TRUE(onlyShown("cpu"));
+    click("ram");
+    EXPECT_TRUE(onlyShown("ram"));
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    EXPECT_TRUE(
+        screen.copy(QRect(0, 0, screen.width(), 200))
+            .save(test::renderPath(QStringLiteral("popover-switched-in-combined-item.png"))));
+    click("ram");
     EXPECT_TRUE(onlyShown(nullptr));
 }
