@@ -1,5 +1,7 @@
 #include "Platform/Application.h"
 
+#include "Platform/DisplayReach.h"
+
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -11,11 +13,11 @@
 
 namespace velto::platform::Application {
 
-void chooseDisplayPlatform() {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+QString chooseDisplayPlatform() {
+    const DisplayReach::Choice choice = DisplayReach::decide(DisplayReach::probeEnvironment());
+    if (!choice.platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", choice.platform);
+    return choice.failure;
 }
 
 void quietQtMessages() {

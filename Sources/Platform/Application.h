@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 
 class QObject;
@@ -11,10 +12,12 @@ namespace Application {
 
 /**
  * Picks Qt's offscreen platform when there is no display at all (neither
- * DISPLAY nor WAYLAND_DISPLAY set) and the user chose no platform. Call before
- * the QApplication is made.
+ * DISPLAY nor WAYLAND_DISPLAY set) and the user chose no platform, and the
+ * display that answers where only one of those named does (DisplayReach).
+ * Call before the QApplication is made. Returns the line to print before
+ * exiting with status 1 when no display named answers, else an empty text.
  */
-void chooseDisplayPlatform();
+QString chooseDisplayPlatform();
 
 /**
  * Keeps Qt's own debug and warning chatter off the console, where only

@@ -27,6 +27,14 @@ std::optional<sockaddr_un> addressOf(const QString& path) {
     return address;
 }
 
+// True when the process at the other end of @p descriptor runs as this user.
+bool peerIsThisUser(int descriptor) {
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    return ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
+           length == sizeof(peer) && peer.uid == ::geteuid();
+}
+
 int streamSocket() {
     return ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
 }
@@ -151,6 +159,11 @@ void LocalLineServer::acceptClients() {
 }
 
 void LocalLineServer::serve(int client) {
+    // Another user's request is not obeyed, nor answered.
+    if (!peerIsThisUser(client)) {
+        ::close(client);
+        return;
+    }
     new Client(client, m_handler, this);
 }
 
@@ -193,11 +206,22 @@ LocalLineServer::Reply LocalLineServer::ask(const QString& path, const QByteArra
             loop.quit();
             return;
         }
+        if (!peerIsThisUser(descriptor)) {
+            reply.reach = Reach::Stranger;
+            loop.quit();
+            return;
+        }
         sent = writeAll(descriptor, line);
         if (!sent)
             loop.quit();
+        readable.setEnabled(true);
     });
     QObject::connect(&readable, &QSocketNotifier::activated, &loop, [&] {
+        // Only what was answered to the line sent counts, never a stranger's greeting.
+        if (!sent) {
+            readable.setEnabled(false);
+            return;
+        }
         char buffer[kMaxLineBytes];
         const ssize_t count = ::recv(descriptor, buffer, sizeof(buffer), 0);
         if (count < 0 && (errno == EAGAIN || errno == EINTR))

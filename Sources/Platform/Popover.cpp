@@ -46,7 +46,6 @@ void Popover::show(const QRectF& rect, QWidget* anchor, RectEdge preferredEdge) 
     if (!m_shown && m_aboutToShow)
         m_aboutToShow();
     m_anchor = anchor;
-    m_window->setAnchor(anchor);
     if (!m_shown)
         m_window->setTransient(m_behavior == Behavior::Transient);
     if (QLayout* layout = m_window->layout())
@@ -80,6 +79,10 @@ void Popover::performClose() {
     // A window that refused to close is still hidden, so the popover is closed either way.
     if (m_window->isVisible())
         m_window->hide();
+}
+
+bool Popover::takeClickThatClosedIt() {
+    return !m_shown && m_window->takeOutsideClose();
 }
 
 QWidget* Popover::window() const {

@@ -18,8 +18,10 @@ class PopoverWindow;
  * A frameless popup window placed next to an anchor view, sized to its
  * content's size hint. With the transient behaviour it has Qt::Popup
  * semantics: it takes the pointer, and a press anywhere outside it closes it.
- * A press on the anchor's button closes it without reaching that button, so
- * the button's click cannot open it again at once.
+ * A press over another of the application's windows then goes on to that
+ * window, so one click on another reading closes this popover and opens that
+ * one; takeClickThatClosedIt() keeps the click on this popover's own
+ * reading from opening it again at once.
  */
 class Popover : public QObject {
     Q_OBJECT
@@ -51,6 +53,9 @@ public:
     void show(const QRectF& rect, QWidget* anchor, RectEdge preferredEdge);
     /// Closes the popover; a closed one stays closed and reports nothing.
     void performClose();
+    /// True, once, for the click whose press closed the popover from outside
+    /// it: that click closed it and must not open it again.
+    bool takeClickThatClosedIt();
 
     /// The popup window, for tests and pictures.
     QWidget* window() const;

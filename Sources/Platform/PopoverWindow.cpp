@@ -1,9 +1,11 @@
 #include "Platform/PopoverWindow.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace velto::platform {
 
@@ -55,9 +57,12 @@ void PopoverWindow::hideEvent(QHideEvent* event) {
 
 namespace {
 
+// The popup closed last by a press outside it, and when; forgotten at the
+// next press, which begins another click.
 struct OutsideClose {
-    QPointer<const QWidget> button;
+    QPointer<const QWidget> popup;
     QElapsedTimer since;
+    bool passingOn = false; // the closing press is being passed on
 };
 
 OutsideClose& lastOutsideClose() {
@@ -65,39 +70,78 @@ OutsideClose& lastOutsideClose() {
     return close;
 }
 
+class NextPressForgets final : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && !lastOutsideClose().passingOn)
+            lastOutsideClose().popup = nullptr;
+        return false;
+    }
+};
+
+void noteOutsideClose(const QWidget* popup) {
+    static QPointer<NextPressForgets> forgetting;
+    if (!forgetting && qApp) {
+        forgetting = new NextPressForgets;
+        forgetting->setParent(qApp);
+        qApp->installEventFilter(forgetting);
+    }
+    lastOutsideClose().popup = popup;
+    lastOutsideClose().since.start();
+}
+
 } // namespace
 
-bool PopoverWindow::closedByPressOutsideRecently(const QWidget* button, int milliseconds) {
-    const OutsideClose& close = lastOutsideClose();
-    return button && close.button == button && close.since.isValid() &&
-           close.since.elapsed() < milliseconds;
+bool PopoverWindow::takeOutsideClose(int milliseconds) {
+    OutsideClose& close = lastOutsideClose();
+    const bool closed =
+        close.popup == this && close.since.isValid() && close.since.elapsed() < milliseconds;
+    if (closed)
+        close.popup = nullptr;
+    return closed;
 }
 
 void PopoverWindow::mousePressEvent(QMouseEvent* event) {
     const bool outside = windowType() == Qt::Popup && !rect().contains(event->position().toPoint());
-    if (outside && isOnAnchorButton(event->globalPosition()))
-        setAttribute(Qt::WA_NoMouseReplay);
-    if (outside && m_anchor) {
-        lastOutsideClose().button = m_anchor->parentWidget();
-        lastOutsideClose().since.start();
+    if (!outside) {
+        QWidget::mousePressEvent(event);
+        return;
     }
-    // For a popup, Qt closes it here when the press is outside.
+    // The press is passed on below, the same way on every platform; Qt's own
+    // replay (where the platform has one) would hand it on a second time.
+    setAttribute(Qt::WA_NoMouseReplay);
+    noteOutsideClose(this);
+    const QPoint global = event->globalPosition().toPoint();
+    QPointer<QWidget> under = QApplication::widgetAt(global);
+    if (under && under->window() == this)
+        under = nullptr;
+    // For a popup, Qt closes it here.
     QWidget::mousePressEvent(event);
+    if (under)
+        passOnPress(*under, *event);
+}
+
+void PopoverWindow::passOnPress(QWidget& under, const QMouseEvent& press) {
+    QWindow* target = under.window()->windowHandle();
+    if (!target || !target->isVisible())
+        return;
+    // The window system gave the press to the popup, which had the pointer;
+    // the window beneath now gets it as if it had come there. Its release
+    // follows to the same widget, as Qt sends a release where the press went.
+    const QPointF global = press.globalPosition();
+    const QPointF local = target->mapFromGlobal(global.toPoint());
+    QMouseEvent replay(QEvent::MouseButtonPress, local, local, global, press.button(),
+                       press.buttons(), press.modifiers(), press.pointingDevice());
+    replay.setTimestamp(press.timestamp());
+    lastOutsideClose().passingOn = true;
+    QCoreApplication::sendEvent(target, &replay);
+    lastOutsideClose().passingOn = false;
 }
 
 void PopoverWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
-}
-
-bool PopoverWindow::isOnAnchorButton(const QPointF& globalPosition) const {
-    if (!m_anchor)
-        return false;
-    // The anchor sits inside the button that toggles this popover.
-    const QWidget* button = m_anchor->parentWidget() ? m_anchor->parentWidget() : m_anchor.data();
-    const QRect area(button->mapToGlobal(QPoint(0, 0)), button->size());
-    return area.contains(globalPosition.toPoint());
 }
 
 } // namespace velto::platform

@@ -57,6 +57,8 @@ PrivateBusConnection::PrivateBusConnection(DBusConnection* connection) : m_conne
 }
 
 PrivateBusConnection::~PrivateBusConnection() {
+    if (m_filterAdded)
+        dbus_connection_remove_filter(m_connection, &filterMessage, this);
     for (const auto& object : m_objects)
         dbus_connection_unregister_object_path(m_connection, object.first.c_str());
     dbus_connection_close(m_connection);
@@ -111,6 +113,58 @@ bool PrivateBusConnection::call(DBusMessage* message, int timeoutMilliseconds, R
     }
     dbus_pending_call_unref(pending);
     return true;
+}
+
+std::string PrivateBusConnection::leaveRule(const std::string& name) {
+    return "type='signal',sender='" DBUS_SERVICE_DBUS "',path='" DBUS_PATH_DBUS
+           "',interface='" DBUS_INTERFACE_DBUS "',member='NameOwnerChanged',arg0='" +
+           name + "',arg2=''";
+}
+
+void PrivateBusConnection::followClient(const std::string& name, std::function<void()> gone) {
+    // Unique names are ':' and letters, digits, '.', '_' and '-': nothing that could end the quote.
+    if (name.empty() || name.find('\'') != std::string::npos || m_followed.count(name))
+        return;
+    if (!m_filterAdded)
+        m_filterAdded = dbus_connection_add_filter(m_connection, &filterMessage, this, nullptr);
+    m_followed.emplace(name, std::move(gone));
+    // Without an error to fill, neither call waits for the bus.
+    dbus_bus_add_match(m_connection, leaveRule(name).c_str(), nullptr);
+    // It may have left already, before the rule was in place.
+    DBusMessagePtr ask(dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
+                                                    DBUS_INTERFACE_DBUS, "GetNameOwner"));
+    const char* text = name.c_str();
+    if (ask && dbus_message_append_args(ask.get(), DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID))
+        call(ask.get(), DBUS_TIMEOUT_USE_DEFAULT, [this, name](DBusMessage* reply) {
+            if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR)
+                clientLeft(name);
+        });
+}
+
+void PrivateBusConnection::clientLeft(const std::string& name) {
+    const auto found = m_followed.find(name);
+    if (found == m_followed.end())
+        return;
+    const std::function<void()> gone = std::move(found->second);
+    m_followed.erase(found);
+    dbus_bus_remove_match(m_connection, leaveRule(name).c_str(), nullptr);
+    if (gone)
+        gone();
+}
+
+DBusHandlerResult PrivateBusConnection::filterMessage(DBusConnection*, DBusMessage* message,
+                                                      void* data) {
+    if (dbus_message_is_signal(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged") &&
+        dbus_message_has_sender(message, DBUS_SERVICE_DBUS)) {
+        const char* name = nullptr;
+        const char* before = nullptr;
+        const char* after = nullptr;
+        if (dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING,
+                                  &before, DBUS_TYPE_STRING, &after, DBUS_TYPE_INVALID) &&
+            after && !*after)
+            static_cast<PrivateBusConnection*>(data)->clientLeft(name);
+    }
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
 }
 
 void PrivateBusConnection::replyArrived(DBusPendingCall* pending, void* data) {

@@ -61,6 +61,14 @@ public:
     /// called, when the call cannot go out. @p done is not called once this
     /// connection is being destroyed.
     bool call(DBusMessage* message, int timeoutMilliseconds, ReplyHandler done);
+    /// Runs @p gone once the client with the unique name @p name is no longer
+    /// on the bus, also when it left before this was asked; a name already
+    /// followed keeps its first @p gone. Only that client's NameOwnerChanged
+    /// is subscribed to, so others coming and going never wake this thread.
+    /// @p gone may run inside the dispatch: it must not delete this connection.
+    void followClient(const std::string& name, std::function<void()> gone);
+    /// How many clients are followed; for tests.
+    std::size_t followedClientCount() const { return m_followed.size(); }
 
 private:
     struct Watch;
@@ -80,6 +88,10 @@ private:
                                                  void* handler);
     static void replyArrived(DBusPendingCall* pending, void* reply);
     static void freeReply(void* reply);
+    static DBusHandlerResult filterMessage(DBusConnection* connection, DBusMessage* message,
+                                           void* self);
+    static std::string leaveRule(const std::string& name);
+    void clientLeft(const std::string& name);
 
     void handleWatch(DBusWatch* watch, unsigned int flags);
     void updateWatch(DBusWatch* watch);
@@ -90,6 +102,8 @@ private:
     std::map<DBusWatch*, std::unique_ptr<Watch>> m_watches;
     std::map<DBusTimeout*, QTimer*> m_timeouts;
     std::map<std::string, std::unique_ptr<MethodHandler>> m_objects;
+    std::map<std::string, std::function<void()>> m_followed; // by unique name
+    bool m_filterAdded = false;
     bool m_dispatchScheduled = false;
     bool m_dispatching = false;
 };

@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include "Platform/LocalLineServer.h"
+#include "Platform/SocketFolder.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -28,7 +29,7 @@ const QByteArray kAnswerLine = QByteArrayLiteral("ok\n");
 /// Claiming and asking are retried this often when the holder goes away in between.
 constexpr int kAttempts = 3;
 
-enum class Answer { Taken, NoHolder, Silent };
+enum class Answer { Taken, NoHolder, Silent, Stranger };
 
 /// Runs @p loop until @p done or @p timeoutMilliseconds, whichever comes first.
 void waitFor(QEventLoop& loop, const bool& done, int timeoutMilliseconds) {
@@ -73,6 +74,8 @@ Answer askOverSocket(const QString& path, int timeoutMilliseconds) {
         return reply.line == kAnswerLine ? Answer::Taken : Answer::Silent;
     case LocalLineServer::Reach::NobodyListens:
         return Answer::NoHolder;
+    case LocalLineServer::Reach::Stranger:
+        return Answer::Stranger;
     case LocalLineServer::Reach::NoAnswer:
         break;
     }
@@ -116,12 +119,11 @@ SingleInstance::Channel SingleInstance::preferredChannel() {
     return QDBusConnection::sessionBus().isConnected() ? Channel::SessionBus : Channel::LocalSocket;
 }
 
-QString SingleInstance::socketPath(const QString& name) {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QDir(runtime).exists())
-        return QDir(runtime).filePath(name + QStringLiteral(".socket"));
-    return QDir(QDir::tempPath())
-        .filePath(QStringLiteral("%1-%2.socket").arg(name).arg(static_cast<qulonglong>(getuid())));
+Result<QString> SingleInstance::socketPath(const QString& name) {
+    const Result<QString> folder = SocketFolder::prepare();
+    if (!folder)
+        return folder;
+    return QDir(folder.value()).filePath(name + QStringLiteral(".socket"));
 }
 
 SingleInstance::Outcome SingleInstance::claimOrHandOver(int timeoutMilliseconds) {
@@ -164,7 +166,12 @@ SingleInstance::Outcome SingleInstance::claimOverBus(int timeoutMilliseconds) {
 }
 
 SingleInstance::Outcome SingleInstance::claimOverSocket(int timeoutMilliseconds) {
-    const QString path = socketPath(m_name);
+    const Result<QString> socket = socketPath(m_name);
+    if (!socket) {
+        m_problem = QStringLiteral("no hand-over between launches: %1").arg(socket.error());
+        return Outcome::Unavailable;
+    }
+    const QString& path = socket.value();
     // Whoever holds the lock decides alone whether the socket is alive, so two
     // launches can't both remove a stale socket and listen.
     QLockFile lock(path + QStringLiteral(".lock"));
@@ -175,6 +182,12 @@ SingleInstance::Outcome SingleInstance::claimOverSocket(int timeoutMilliseconds)
         const Answer answer = askOverSocket(path, timeoutMilliseconds);
         if (answer == Answer::Taken)
             return Outcome::HandedOver;
+        if (answer == Answer::Stranger) {
+            m_problem = QStringLiteral(
+                            "no hand-over between launches: the listener at %1 is another user's")
+                            .arg(path);
+            return Outcome::Unavailable;
+        }
         if (answer == Answer::Silent)
             return Outcome::Unavailable;
         // Nobody listens: what is left is a socket file of a process that ended.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Result.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,8 +19,10 @@ class LocalLineServer;
  * name and listens; a later launch finds it, asks it to reopen, and can then
  * exit. On the session bus the name is a well-known bus name with the method
  * org.velto.Application.Reopen at /org/velto/Application; without a bus it is
- * a local socket in $XDG_RUNTIME_DIR, claimed under a lock file so that two
- * launches at the same moment can't both win.
+ * a local socket in the user's private folder (SocketFolder), claimed under a
+ * lock file so that two launches at the same moment can't both win. Only a
+ * listener of this very user is handed over to, and only requests of this
+ * user are obeyed (the peer's credentials, SO_PEERCRED).
  *
  * Requests arrive on the main thread, one turn of the loop after the asking
  * launch got its answer. Requests that arrive before a handler is set are
@@ -44,8 +48,9 @@ public:
 
     /// The session bus when one is reachable, else the local socket.
     static Channel preferredChannel();
-    /// $XDG_RUNTIME_DIR/<name>.socket, or a per-user name in the temporary folder.
-    static QString socketPath(const QString& name);
+    /// <name>.socket in the user's private folder, which is made when it is
+    /// not there; a line saying why not when the folder may not be used.
+    static Result<QString> socketPath(const QString& name);
 
     /**
      * Claims the name or, when another process holds it, asks that one to
@@ -55,6 +60,9 @@ public:
     Outcome claimOrHandOver(int timeoutMilliseconds = kDefaultTimeoutMilliseconds);
 
     bool isClaimed() const { return m_claimed; }
+    /// Why the last claim was Unavailable, when something is wrong that the
+    /// user should hear of (a refused folder, a listener of another user).
+    const QString& problem() const { return m_problem; }
     const QString& name() const { return m_name; }
 
     /// Runs @p handler for each request from another launch, while @p context lives.
@@ -68,6 +76,7 @@ private:
     Outcome claimOverSocket(int timeoutMilliseconds);
 
     QString m_name;
+    QString m_problem;
     Channel m_channel;
     QString m_connectionName;
     std::unique_ptr<QDBusConnection> m_bus;

@@ -160,7 +160,19 @@ void StatusNotifierItem::noteReader(DBusMessage* call, bool readsEverything) {
         m_toolTipReadAlone = true;
         return;
     }
-    m_wholeReaders[sender] = WholeReader{};
+    const std::string name(sender);
+    if (!m_wholeReaders.count(name)) {
+        if (m_wholeReaders.size() >= kMaxWholeReaders)
+            m_wholeReaders.erase(m_wholeReaders.begin());
+        m_connection->followClient(name, [this, name] {
+            m_wholeReaders.erase(name);
+            if (m_toolTipWait.isActive() &&
+                std::none_of(m_wholeReaders.begin(), m_wholeReaders.end(),
+                             [](const auto& entry) { return entry.second.owesToolTipRead; }))
+                m_toolTipWait.stop();
+        });
+    }
+    m_wholeReaders[name] = WholeReader{};
     if (m_toolTipWait.isActive() &&
         std::none_of(m_wholeReaders.begin(), m_wholeReaders.end(),
                      [](const auto& entry) { return entry.second.owesToolTipRead; }))

@@ -72,6 +72,10 @@ public:
 
     /// How many NewIcon signals went out; for tests and measurements.
     int newIconCount() const { return m_newIconCount; }
+    /// How many hosts reading with GetAll are remembered; for tests.
+    std::size_t wholeReaderCount() const { return m_wholeReaders.size(); }
+    /// At most this many are remembered, should leaving clients go unheard.
+    static constexpr std::size_t kMaxWholeReaders = 64;
     /// How long NewToolTip waits for the reads of hosts that read every property.
     static constexpr int kToolTipWaitMilliseconds = 500;
 
@@ -109,7 +113,8 @@ private:
     DBusMessagePtr m_getAllReply;
     int m_newIconCount = 0;
 
-    std::map<std::string, WholeReader> m_wholeReaders; // by unique bus name
+    // By unique bus name; a host is forgotten once it leaves the bus.
+    std::map<std::string, WholeReader> m_wholeReaders;
     bool m_toolTipReadAlone = false; // some host reads ToolTip by itself: it needs NewToolTip
     QTimer m_toolTipWait;            // runs while NewToolTip waits for the reads owed
 };

@@ -3,7 +3,6 @@
 #include "Platform/OwnStatusBar.h"
 #include "Platform/OwnStatusBarButton.h"
 #include "Platform/OwnStatusItem.h"
-#include "Platform/PopoverWindow.h"
 #include "Platform/StatusNotifierItem.h"
 #include "Platform/TrayStatusItem.h"
 
@@ -86,10 +85,8 @@ std::vector<TrayStatusItem*> TrayStatusBar::items() const {
 
 void TrayStatusBar::activate(TrayStatusItem& item, int x, int y) {
     OwnStatusBarButton& button = item.ownItem().ownButton();
-    // The press that reached the host first closed this item's popover; the
-    // click it reports now must not open it again.
-    if (PopoverWindow::closedByPressOutsideRecently(&button))
-        return;
+    // A click whose press closed this item's popover only closes it: the
+    // popover shower tells that case from a click on another item.
     std::optional<QPointF> point;
     if (x != 0 || y != 0)
         point = QPointF(x, y);
@@ -158,6 +155,10 @@ void TrayStatusBar::leaveTray() {
     if (!m_inTray)
         return;
     m_inTray = false;
+    // Whatever the host still shows would never change again: every item
+    // leaves the tray before the own bar shows them.
+    for (const auto& item : m_items)
+        item->withdrawFromTray();
     m_ownBar->setOffScreen(false);
     Q_EMIT trayChanged(false);
 }

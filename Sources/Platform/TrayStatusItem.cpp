@@ -96,6 +96,12 @@ void TrayStatusItem::exportToTray() {
     syncNow();
 }
 
+void TrayStatusItem::withdrawFromTray() {
+    // Closing the item's own connection releases its bus name, which tells
+    // the watcher and every host at once.
+    m_exported.reset();
+}
+
 void TrayStatusItem::scheduleSync() {
     if (m_syncScheduled || !m_exported || !m_bar.isInTray())
         return;

@@ -46,6 +46,9 @@ public:
 
     /// Puts the item on the bus (once) and brings what it shows up to date.
     void exportToTray();
+    /// Takes the item off the bus: its bus name goes, so the host drops what
+    /// it showed. The next exportToTray() puts it back.
+    void withdrawFromTray();
     /// Sends the tray what changed, soon, once however often it is asked.
     void scheduleSync();
     /// Sends the tray what changed, now.

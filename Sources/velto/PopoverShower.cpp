@@ -71,7 +71,9 @@ void PopoverShower::toggle(platform::StatusBarButton& button) {
 }
 
 void PopoverShower::toggle(Popover& popover, QWidget* anchor) {
-    if (popover.isShown()) {
+    // A click whose press closed this very popover, with the popover holding
+    // the pointer, was a click on the open one: it only closes.
+    if (popover.isShown() || popover.takeClickThatClosedIt()) {
         popover.performClose();
         return;
     }

@@ -50,7 +50,8 @@ public:
 
     /// The button's action: toggles its popover; a button not in the table does nothing.
     void toggle(platform::StatusBarButton& button);
-    /// Closes @p popover if shown; else closes any other and shows it below @p anchor.
+    /// Closes @p popover if shown, or if the press of this click just closed it;
+    /// else closes any other and shows it below @p anchor.
     void toggle(platform::Popover& popover, QWidget* anchor);
     /// Closes every shown tracked popover (a click elsewhere, a compact-mode switch).
     void closeAll();

@@ -1,5 +1,6 @@
 #include "ReopenDelegate.h"
 
+#include "Console.h"
 #include "SmokeTest.h"
 
 #include <Platform/SingleInstance.h>
@@ -40,6 +41,8 @@ bool ReopenDelegate::handOverToRunningInstance(const QStringList& arguments, con
         case SingleInstance::Outcome::HandedOver:
             return true;
         case SingleInstance::Outcome::Unavailable:
+            if (!channel->problem().isEmpty())
+                Console::printError(QStringLiteral("velto: ") + channel->problem());
             break;
         }
     }

@@ -54,7 +54,12 @@ int main(int argc, char** argv) {
 
     // 1. The application, as an accessory: no main window, no taskbar entry.
     platform::Application::quietQtMessages();
-    platform::Application::chooseDisplayPlatform();
+    // A display that does not answer is said in one line, not in Qt's abort.
+    if (const QString failure = platform::Application::chooseDisplayPlatform();
+        !failure.isEmpty()) {
+        Console::printError(failure);
+        return 1;
+    }
     QApplication app(argc, argv);
     platform::Application::makeAccessory();
 

@@ -3,6 +3,7 @@
 
 #include "BundleFixtures.h"
 
+#include <Platform/DisplayReach.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -63,9 +64,10 @@ protected:
 
     /// Runs velto until it exits or @p waitMs pass; a process still running then is killed.
     static ChildRun run(const QStringList& arguments, int waitMs = 20000,
-                        const QString& executable = QStringLiteral(VELTO_APP_EXECUTABLE)) {
+                        const QString& executable = QStringLiteral(VELTO_APP_EXECUTABLE),
+                        const QProcessEnvironment& environment = headless()) {
         QProcess process;
-        process.setProcessEnvironment(headless());
+        process.setProcessEnvironment(environment);
         QElapsedTimer clock;
         clock.start();
         process.start(executable, arguments);
@@ -205,4 +207,67 @@ TEST_F(StartupTest, ZeroWidgetsAreReportedOnStandardError) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_THAT(result.lines, ElementsAre("SMOKE_TEST_LOADED_WIDGET_IDS: "));
     EXPECT_THAT(result.errors.toStdString(), HasSubstr("velto: loaded zero widgets \u2014 "));
+}
+
+// Qt ends a start on a display that does not answer with an abort and advice
+// to reinstall; velto says what is wrong in one line and exits with status 1.
+TEST_F(StartupTest, ADisplayThatDoesNotAnswerIsOneLineAndExitStatusOne) {
+    if (velto::platform::DisplayReach::x11Answers(QStringLiteral(":99")))
+        GTEST_SKIP() << "an X server runs on :99 here";
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* named;
+    };
+    for (const Case& given :
+         {Case{":99", nullptr, "DISPLAY=:99"},
+          Case{nullptr, "velto-bogus-wayland", "WAYLAND_DISPLAY=velto-bogus-wayland"},
+          Case{":99", "velto-bogus-wayland", "WAYLAND_DISPLAY=velto-bogus-wayland"}}) {
+        QProcessEnvironment environment = headless();
+        if (given.display)
+            environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(given.display));
+        if (given.wayland)
+            environment.insert(QStringLiteral("WAYLAND_DISPLAY"),
+                               QString::fromLatin1(given.wayland));
+        const ChildRun result = run({}, 20000, QStringLiteral(VELTO_APP_EXECUTABLE), environment);
+        SCOPED_TRACE(given.named);
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.lines.isEmpty());
+        const QStringList errors = result.errors.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(errors.size(), 1) << result.errors.toStdString();
+        EXPECT_TRUE(errors.front().startsWith(QStringLiteral("velto: cannot reach")))
+            << result.errors.toStdString();
+        EXPECT_TRUE(errors.front().contains(QLatin1String(given.named)))
+            << result.errors.toStdString();
+    }
+}
+
+// Without a session bus the hand-over goes through the private socket folder;
+// one that is open to others is not used, velto says so once and runs on.
+TEST_F(StartupTest, AnOpenSocketFolderIsOneLineAndVeltoRunsOnWithoutHandOver) {
+    const QString runtime = makeTempFolder(QStringLiteral("run"));
+    const QString folder = runtime + QStringLiteral("/velto");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
+    // The lookup that would reach beyond this machine stays off.
+    ASSERT_TRUE(QDir().mkpath(configFolder()));
+    QFile settings(configFolder() + QStringLiteral("/org.velto.velto.json"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(R"({"publicIPLookupEnabled": false})");
+    settings.close();
+
+    QProcessEnvironment environment = headless();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    const ChildRun result = run({}, 3000, QStringLiteral(VELTO_APP_EXECUTABLE), environment);
+    EXPECT_FALSE(result.finished) << "velto runs on: " << result.errors.toStdString();
+    const QStringList errors = result.errors.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(errors.size(), 1) << result.errors.toStdString();
+    EXPECT_EQ(errors.front(), QStringLiteral("velto: no hand-over between launches: %1 is not "
+                                             "used: its mode is 0705, not 0700")
+                                  .arg(folder));
+    EXPECT_TRUE(QDir(folder).isEmpty()) << "nothing was made in it";
 }

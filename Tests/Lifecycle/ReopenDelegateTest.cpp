@@ -94,7 +94,9 @@ TEST_P(SingleInstanceTest, ALaunchInAnotherProcessHandsOverToTheRunningOne) {
 
 TEST(SingleInstanceSocket, ALeftoverSocketFileIsReplacedAndTheNameFreedOnExit) {
     const QString name = uniqueName();
-    QFile leftover(SingleInstance::socketPath(name));
+    const auto path = SingleInstance::socketPath(name);
+    ASSERT_TRUE(path.ok()) << path.error().toStdString();
+    QFile leftover(path.value());
     ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
     leftover.close();
     {

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QStringList>
 
+class QDBusServiceWatcher;
+
 namespace velto::test {
 
 /**
@@ -34,7 +36,12 @@ public:
     int protocolVersion() const { return 0; }
     void setHostRegistered(bool registered) { m_hostRegistered = registered; }
     /// Items refused from now on, for the fallback.
-    void setRefusing(bool refusing) { m_refusing = refusing; }
+    void setRefusing(bool refusing) { m_refusing = refusing ? 0 : -1; }
+    /// Takes the next @p count items and refuses every one after them.
+    void refuseAfter(int count) { m_refusing = count; }
+    /// Every item that left the bus after it registered, as a real watcher
+    /// sees it: its name's owner went away.
+    QStringList unregistered() const { return m_unregistered; }
 
 public Q_SLOTS:
     void RegisterStatusNotifierItem(const QString& service);
@@ -42,12 +49,15 @@ public Q_SLOTS:
 Q_SIGNALS:
     void StatusNotifierItemRegistered(const QString& service);
     void StatusNotifierHostRegistered();
+    void StatusNotifierItemUnregistered(const QString& service);
 
 private:
     QDBusConnection m_connection;
+    QDBusServiceWatcher* m_items;
     QStringList m_registered;
+    QStringList m_unregistered;
     bool m_hostRegistered = true;
-    bool m_refusing = false;
+    int m_refusing = -1; // items still taken before refusing; -1 takes every one
 };
 
 } // namespace velto::test

@@ -145,6 +145,47 @@ TEST(StatusNotifierItem, HostsAskingAtOnceEachGetTheirOwnAnswer) {
     QDBusConnection::disconnectFromBus(QStringLiteral("host-b"));
 }
 
+// Hosts come and go (a panel restarted, a tool that reads once): the item
+// remembers only those still on the bus.
+TEST(StatusNotifierItem, HostsThatLeftTheBusAreForgotten) {
+    StatusNotifierItem item(7, {});
+    ASSERT_TRUE(item.isExported());
+    const QByteArray service = item.serviceName().toUtf8();
+    const auto readEverything = [&](PrivateBusConnection& host, int& answered) {
+        DBusMessagePtr getAll(dbus_message_new_method_call(
+            service.constData(), "/StatusNotifierItem", DBUS_INTERFACE_PROPERTIES, "GetAll"));
+        const char* interface = "org.kde.StatusNotifierItem";
+        dbus_message_append_args(getAll.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_INVALID);
+        return host.call(getAll.get(), 5000, [&answered](DBusMessage* reply) {
+            if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN)
+                ++answered;
+        });
+    };
+
+    std::unique_ptr<PrivateBusConnection> staying = PrivateBusConnection::toSessionBus();
+    ASSERT_TRUE(staying);
+    int answered = 0;
+    ASSERT_TRUE(readEverything(*staying, answered));
+    ASSERT_TRUE(waitUntil([&] { return answered == 1; }));
+
+    constexpr int kRounds = 6;
+    constexpr int kHostsPerRound = 50;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::unique_ptr<PrivateBusConnection>> hosts;
+        answered = 0;
+        for (int n = 0; n < kHostsPerRound; ++n) {
+            hosts.push_back(PrivateBusConnection::toSessionBus());
+            ASSERT_TRUE(hosts.back() && readEverything(*hosts.back(), answered));
+        }
+        ASSERT_TRUE(waitUntil([&] { return answered == kHostsPerRound; }, 10000));
+        EXPECT_EQ(item.wholeReaderCount(), std::size_t(kHostsPerRound + 1));
+        hosts.clear();
+        // The round's hosts have left; the one that stays is still known.
+        ASSERT_TRUE(waitUntil([&] { return item.wholeReaderCount() == 1; }, 10000))
+            << item.wholeReaderCount() << " hosts remembered after round " << round;
+    }
+}
+
 TEST(StatusNotifierItem, AnswersWhatItCannotDoWithErrorsAndKeepsAnswering) {
     StatusNotifierItem item(3, {});
     ASSERT_TRUE(item.isExported());

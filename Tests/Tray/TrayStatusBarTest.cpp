@@ -6,6 +6,7 @@
 #include "TrayBusCalls.h"
 #include "TrayBusTypes.h"
 
+#include <MenuBar/ControllerOn.h>
 #include <MenuBar/MenuBarGauges.h>
 #include <Platform/OwnStatusBar.h>
 #include <Platform/OwnStatusBarButton.h>
@@ -19,6 +20,7 @@
 #include <Platform/UserDefaults.h>
 #include <QCoreApplication>
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
 #include <QGuiApplication>
@@ -350,16 +352,64 @@ TEST_F(TrayStatusBarTest, AWatcherThatRefusesAnItemSendsEveryItemBackToTheOwnBar
     EXPECT_TRUE(cpu.item->frame().has_value());
 }
 
+// A host would keep showing the readings of items that did register, frozen:
+// they leave the bus before the own bar takes over.
+TEST_F(TrayStatusBarTest, ItemsThatDidRegisterAreWithdrawnWhenAnotherIsRefused) {
+    watcher.refuseAfter(2);
+    ASSERT_TRUE(watcher.join());
+    TrayStatusBar bar(QDBusConnection::sessionBus());
+    const Reading cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
+    const Reading ram = addReading(bar, QStringLiteral("61%"), QStringLiteral("ram"));
+    const Reading gpu = addReading(bar, QStringLiteral("5%"), QStringLiteral("gpu"));
+    ASSERT_TRUE(waitUntil([&] { return bar.ownBar().window()->isVisible() && !bar.isInTray(); }));
+    ASSERT_TRUE(waitUntil([&] { return watcher.unregistered().size() == 2; }));
+    EXPECT_TRUE(watcher.registered().isEmpty()) << watcher.registered().join(u' ').toStdString();
+
+    // No name of this process's items is left on the bus, the refused one's included.
+    const QString ours =
+        QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid());
+    const QStringList names = QDBusConnection::sessionBus().interface()->registeredServiceNames();
+    EXPECT_TRUE(names.filter(ours).isEmpty()) << names.filter(ours).join(u' ').toStdString();
+    for (const Reading* reading : {&cpu, &ram, &gpu})
+        EXPECT_TRUE(reading->item->frame().has_value());
+}
+
+// A host reports a click on another item while a popover is open as that
+// item's Activate: its popover takes the open one's place at once.
+TEST_F(TrayStatusBarTest, ActivatingAnotherItemSwitchesPopoversAndTheSameOneCloses) {
+    ASSERT_TRUE(watcher.join());
+    test::ControllerOn<TrayStatusBar> tray(QStringLiteral("org.velto.tray-switch"),
+                                           QDBusConnection::sessionBus());
+    StatusBarController& controller = tray.controller;
+    controller.present({test::gauge("cpu", 38, "37%"), test::gauge("ram", 50, "61%")});
+    ASSERT_TRUE(waitUntil([&] { return watcher.registered().size() == 3; }));
+    const platform::Popover& cpu = *controller.slot(QStringLiteral("cpu"))->popover;
+    const platform::Popover& ram = *controller.slot(QStringLiteral("ram"))->popover;
+    const QString cpuService = serviceOf(controller.slot(QStringLiteral("cpu"))->item);
+    const QString ramService = serviceOf(controller.slot(QStringLiteral("ram"))->item);
+
+    activate(cpuService, 700, 10);
+    ASSERT_TRUE(waitUntil([&] { return cpu.isShown(); }));
+    activate(ramService, 760, 10);
+    ASSERT_TRUE(waitUntil([&] { return ram.isShown(); }));
+    EXPECT_FALSE(cpu.isShown());
+    EXPECT_TRUE(tray.shower.hasClickAwayMonitor());
+    EXPECT_GT(ram.window()->geometry().center().x(), 700) << "below the place the host gave";
+
+    activate(ramService, 760, 10);
+    ASSERT_TRUE(waitUntil([&] { return !ram.isShown(); }));
+    waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(cpu.isShown() || ram.isShown());
+}
+
 // The controller on this back end: names in the tray, and compact mode as
 // one item whose clicks, without a place inside the item, open the last reading.
 TEST_F(TrayStatusBarTest, TheControllersItemsInTheTrayAndTheCombinedItemAsOne) {
     ASSERT_TRUE(watcher.join());
-    platform::UserDefaults defaults{QStringLiteral("org.velto.tray-compact")};
-    SettingsStore settings{defaults};
-    PluginLoader loader{defaults};
-    TrayStatusBar bar(QDBusConnection::sessionBus());
-    PopoverShower shower;
-    StatusBarController controller{settings, loader, nullptr, bar, shower};
+    test::ControllerOn<TrayStatusBar> tray(QStringLiteral("org.velto.tray-compact"),
+                                           QDBusConnection::sessionBus());
+    SettingsStore& settings = tray.settings;
+    StatusBarController& controller = tray.controller;
     controller.present({test::gauge("cpu", 38, "37%"), test::gauge("ram", 50, "61%")});
     ASSERT_TRUE(waitUntil([&] { return watcher.registered().size() == 3; }));
     const QString cpuService = serviceOf(controller.slot(QStringLiteral("cpu"))->item);
