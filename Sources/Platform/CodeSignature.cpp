@@ -195,6 +195,7 @@ Result<VerifiedBundle> check(const QString& bundlePath) {
         if (!signer)
             return R::failure(signer.error());
         bundle.signerIdentity = signer->identity;
+        bundle.signerFingerprint = signer->certificateSha256;
     }
     return bundle;
 }

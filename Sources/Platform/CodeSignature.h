@@ -16,6 +16,8 @@ struct VerifiedBundle {
     std::vector<SealedFile> files; ///< parsed from exactly those bytes
     /// The leaf certificate's summary; absent when ad hoc or when the leaf's subject is empty.
     std::optional<QString> signerIdentity;
+    /// SHA-256 of the signer's certificate, lowercase hex; empty when ad hoc.
+    QString signerFingerprint;
 
     /// SHA-256 of the manifest bytes, lowercase hex.
     QString uniqueIdentifier() const;

@@ -40,7 +40,7 @@ protected:
 
     void startWatching() {
         watcher = loader.watchForNewPlugins(
-            user, [](const QString&) { return true; },
+            user, [](const QString&, const QString&) { return true; },
             [this](WidgetList widgets) {
                 deliveries.push_back(idsOf(widgets));
                 delays.push_back(sinceCopied.elapsed());
@@ -113,7 +113,7 @@ TEST_F(HotLoadingTest, TouchingFilesWithNothingNewRescansButHandsNothingOn) {
     copyTree(kHostFixtures + QStringLiteral("/Good.bundle"), user + QStringLiteral("/Good.bundle"));
     copyTree(kHostFixtures + QStringLiteral("/Unsigned.bundle"),
              user + QStringLiteral("/Unsigned.bundle"));
-    ASSERT_THAT(idsOf(loader.loadBundles(user, true, [](const QString&) { return true; })),
+    ASSERT_THAT(idsOf(loader.loadBundles(user, true, [](const QString&, const QString&) { return true; })),
                 ElementsAre(QStringLiteral("fixture")));
     startWatching();
     // Each rescan checks the unsigned bundle again and republishes its diagnostic.
