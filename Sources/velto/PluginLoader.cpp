@@ -29,6 +29,8 @@ const QString kVersionEnding = QStringLiteral(": incompatible or unreadable plug
 const QString kDeclinedEnding = QStringLiteral(": declined at the third-party load warning");
 const QString kEntryEnding = QStringLiteral(": failed to load or find PluginEntry");
 constexpr int kMaxShownNameLength = 255;
+const QString kDescriptorsEnding =
+    QStringLiteral(": velto had no file descriptor left to check or load it (too many open files)");
 const QString kQuarantinedEnding = QStringLiteral(": it stopped velto the last time it ran");
 
 /// The consent identifier: the code's unique hash, else CFBundleIdentifier, else the file name.
@@ -165,14 +167,34 @@ WidgetList PluginLoader::load(const QString& bundlePath, bool isThirdParty,
         return {};
     const QString name = QFileInfo(bundlePath).fileName();
 
-    // The seal that was checked here is the one every later step trusts: the
-    // Info dictionary and the code are read once and compared against it.
-    const std::optional<platform::VerifiedBundle> verified =
-        platform::CodeSignature::verify(bundlePath);
-    if (!verified) {
-        record(name, kSignatureEnding);
+    // A bundle that failed before and has not changed since, by lstat, fails
+    // the same way: a folder event elsewhere does not hash it again.
+    const std::optional<QByteArray> state = platform::CodeSignature::stateFingerprint(bundlePath);
+    if (const auto failed = m_failedUnchanged.find(bundlePath);
+        state && failed != m_failedUnchanged.end() && failed->second.first == *state) {
+        record(name, failed->second.second);
         return {};
     }
+    m_failedUnchanged.erase(bundlePath);
+    const auto failUnchanged = [&](const QString& ending) {
+        if (state)
+            m_failedUnchanged[bundlePath] = {*state, ending};
+        record(name, ending);
+    };
+
+    // The seal that was checked here is the one every later step trusts: the
+    // Info dictionary and the code are read once and compared against it.
+    platform::Result<platform::VerifiedBundle> checked = platform::CodeSignature::check(bundlePath);
+    if (!checked) {
+        // Nothing is wrong with a bundle velto could not open for want of
+        // descriptors; the next rescan checks it again.
+        if (checked.isOutOfDescriptors())
+            record(name, kDescriptorsEnding);
+        else
+            failUnchanged(kSignatureEnding);
+        return {};
+    }
+    const std::optional<platform::VerifiedBundle> verified = std::move(checked).value();
 
     const std::optional<Bundle> bundle = Bundle::open(bundlePath);
     std::optional<QJsonObject> info;
@@ -183,7 +205,7 @@ WidgetList PluginLoader::load(const QString& bundlePath, bool isThirdParty,
             info = platform::InfoDictionary::parse(*bytes);
     }
     if (!info || !isAPIVersionCompatible(*info)) {
-        record(name, kVersionEnding);
+        failUnchanged(kVersionEnding);
         return {};
     }
 
@@ -228,7 +250,15 @@ WidgetList PluginLoader::load(const QString& bundlePath, bool isThirdParty,
     // makeWidgets(), then id() of each widget: all of it under one marker.
     const CrashMarker::Scope entering(guard->marker, guard->markerEntry);
     bool threw = false;
-    std::optional<WidgetList> widgets = loadCode(bundlePath, *info, *verified, threw);
+    bool outOfDescriptors = false;
+    std::optional<WidgetList> widgets =
+        loadCode(bundlePath, *info, *verified, threw, outOfDescriptors);
+    if (!widgets && outOfDescriptors) {
+        // The code never ran: let a later rescan load it.
+        m_handledBundlePaths.erase(bundlePath);
+        record(name, kDescriptorsEnding);
+        return {};
+    }
     if (!widgets) {
         record(name, threw ? PluginCall::failureEnding({name, PluginOperation::MakeWidgets, {}})
                            : kEntryEnding);
@@ -240,7 +270,7 @@ WidgetList PluginLoader::load(const QString& bundlePath, bool isThirdParty,
 
 std::optional<WidgetList> PluginLoader::loadCode(const QString& bundlePath, const QJsonObject& info,
                                                  const platform::VerifiedBundle& verified,
-                                                 bool& threw) {
+                                                 bool& threw, bool& outOfDescriptors) {
     const std::optional<QString> executable = Bundle::executableRelativePath(info);
     const std::optional<QString> principalClass =
         platform::InfoDictionary::string(info, QStringLiteral("NSPrincipalClass"));
@@ -254,8 +284,10 @@ std::optional<WidgetList> PluginLoader::loadCode(const QString& bundlePath, cons
         return std::nullopt;
     const auto object =
         platform::SharedObjectLoader::loadImage(*image, QFileInfo(bundlePath).fileName());
-    if (!object)
+    if (!object) {
+        outOfDescriptors = object.isOutOfDescriptors();
         return std::nullopt;
+    }
     const kit::ClassTable* table = nullptr;
     if (!PluginCall::run(
             [&] { table = platform::SharedObjectLoader::classTable(object.value()); }) ||

@@ -106,7 +106,8 @@ private:
     WidgetList load(const QString& bundlePath, bool isThirdParty,
                     const ConsentFunction& warnBeforeFirstThirdPartyLoad);
     std::optional<WidgetList> loadCode(const QString& bundlePath, const QJsonObject& info,
-                                       const platform::VerifiedBundle& verified, bool& threw);
+                                       const platform::VerifiedBundle& verified, bool& threw,
+                                       bool& outOfDescriptors);
     WidgetList acceptWidgets(const QString& name, const WidgetList& made,
                              const std::shared_ptr<PluginBundleGuard>& guard);
     void widgetFailed(const PluginFailure& failure);
@@ -119,6 +120,8 @@ private:
 
     std::map<QString, QString, CodePointLess> m_diagnosticsByBundle;
     std::set<QString> m_handledBundlePaths;
+    /// Bundles that failed the seal or version check: their state then, and the ending.
+    std::map<QString, std::pair<QByteArray, QString>> m_failedUnchanged;
     QStringList m_diagnosticMessages;
     platform::UserDefaults& m_defaults;
     CrashMarker m_crashMarker;

@@ -11,6 +11,7 @@
 #include "SettingsStore.h"
 #include "StatusBarController.h"
 
+#include <Platform/CodeSignature.h>
 #include <Platform/OwnStatusBar.h>
 #include <Platform/Popover.h>
 #include <Platform/StatusBarButton.h>
@@ -18,13 +19,18 @@
 #include <Platform/UserDefaults.h>
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 #include <Support/TestEnvironment.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace velto;
 using namespace velto::test;
@@ -337,4 +343,105 @@ TEST_F(PluginFaultTest, BuiltInBundlesAreNeverQuarantined) {
     left.enter({bundle, *platform::CodeSignature::uniqueIdentifier(bundle)});
     EXPECT_THAT(idsOf(loader.loadAll(builtIn, user, agree)), ElementsAre("fixture"));
     EXPECT_THAT(loader.diagnosticMessages(), IsEmpty());
+}
+
+namespace {
+
+int openDescriptors() {
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files).size());
+}
+
+} // namespace
+
+TEST_F(PluginFaultTest, AnOversizedBundleIsRefusedBeforeAnythingIsRead) {
+    const QString bundle =
+        copyBundle(fixtureBundle(QStringLiteral("Good")), user, QStringLiteral("Sparse.bundle"));
+    QFile huge(bundle + QStringLiteral("/Contents/Resources/huge.bin"));
+    QDir().mkpath(bundle + QStringLiteral("/Contents/Resources"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(8LL * 1024 * 1024 * 1024)) << "an 8 GiB sparse file";
+    huge.close();
+
+    const platform::Result<platform::VerifiedBundle> checked =
+        platform::CodeSignature::check(bundle);
+    ASSERT_FALSE(checked);
+    EXPECT_THAT(checked.error().toStdString(), testing::HasSubstr("larger than 536870912 bytes"));
+    const platform::Status sealed = platform::CodeSignature::signAdHoc(bundle);
+    ASSERT_FALSE(sealed) << "it cannot be sealed either";
+    EXPECT_THAT(sealed.error().toStdString(), testing::HasSubstr("larger than 536870912 bytes"));
+
+    EXPECT_THAT(idsOf(loader.loadAll(builtIn, user, agree)), ElementsAre("fixture"));
+    EXPECT_THAT(loader.diagnosticMessages(),
+                ElementsAre("Skipped Sparse.bundle: invalid or missing signature"));
+}
+
+TEST_F(PluginFaultTest, AFailedBundleIsNotCheckedAgainUntilItChanges) {
+    const QString bundle = copyBundle(faultyBundle(QStringLiteral("NullViews")), user,
+                                      QStringLiteral("Tampered.bundle"));
+    const QString code = executableOf(bundle);
+    const QDateTime modified = QFileInfo(code).lastModified();
+    ASSERT_TRUE(flipByte(code));
+    QFile file(code);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(modified, QFileDevice::FileModificationTime);
+    file.close();
+    EXPECT_THAT(idsOf(loader.loadAll(builtIn, user, agree)), ElementsAre("fixture"));
+    EXPECT_THAT(loader.diagnosticMessages(),
+                ElementsAre("Skipped Tampered.bundle: invalid or missing signature"));
+
+    // Mended in place, with size, time and inode as they were: nothing that
+    // lstat sees changed, so the rescan keeps the verdict without hashing.
+    ASSERT_TRUE(flipByte(code));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(modified, QFileDevice::FileModificationTime);
+    file.close();
+    EXPECT_TRUE(loader.loadBundles(user, true, agree).empty());
+    EXPECT_THAT(loader.diagnosticMessages(),
+                ElementsAre("Skipped Tampered.bundle: invalid or missing signature"));
+
+    // Touched: checked again, and it loads.
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(modified.addSecs(5), QFileDevice::FileModificationTime);
+    file.close();
+    EXPECT_THAT(idsOf(loader.loadBundles(user, true, agree)),
+                ElementsAre("null-views", "null-views-ok"));
+    EXPECT_THAT(loader.diagnosticMessages(), IsEmpty());
+}
+
+TEST_F(PluginFaultTest, LoadedPlugInsKeepNoDescriptorAndRunningOutIsNamed) {
+    const QStringList entries{QStringLiteral("NullViews"), QStringLiteral("NullDetail"),
+                              QStringLiteral("StartStd"), QStringLiteral("StopStd"),
+                              QStringLiteral("DetailViewStd")};
+    for (const QString& entry : entries)
+        copyBundle(faultyBundle(entry), user, entry + QStringLiteral(".bundle"));
+    const int before = openDescriptors();
+    const WidgetList widgets = loader.loadAll(builtIn, user, agree);
+    EXPECT_EQ(widgets.size(), 11u);
+    EXPECT_LE(openDescriptors(), before) << "no descriptor per loaded plug-in";
+    EXPECT_EQ(widgets[1]->displayName(), QStringLiteral("Faulty detail-std"))
+        << "plug-ins opened under reused descriptor numbers are still themselves";
+
+    // Every descriptor taken: the diagnostic says so instead of blaming the seal.
+    copyBundle(faultyBundle(QStringLiteral("PublicIPStd")), user, QStringLiteral("Late.bundle"));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 512);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::vector<int> taken;
+    for (int fd; (fd = ::dup(0)) >= 0;)
+        taken.push_back(fd);
+    // One left, enough to list the folder but not to check a bundle.
+    ASSERT_FALSE(taken.empty());
+    ::close(taken.back());
+    taken.pop_back();
+    EXPECT_TRUE(loader.loadBundles(user, true, agree).empty());
+    for (const int fd : taken)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_THAT(loader.diagnosticMessages(),
+                ElementsAre("Skipped Late.bundle: velto had no file descriptor left to check or "
+                            "load it (too many open files)"));
+    EXPECT_THAT(idsOf(loader.loadBundles(user, true, agree)), ElementsAre("ip-std", "ip-std-ok"))
+        << "the next rescan loads it";
 }
