@@ -12,6 +12,8 @@
 #include "StatusBarController.h"
 
 #include <Platform/CodeSignature.h>
+#include <Platform/ConsentAlert.h>
+#include <Platform/DisplayText.h>
 #include <Platform/OwnStatusBar.h>
 #include <Platform/Popover.h>
 #include <Platform/StatusBarButton.h>
@@ -19,13 +21,16 @@
 #include <Platform/UserDefaults.h>
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QTest>
+#include <Support/TestCertificate.h>
 #include <Support/TestEnvironment.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -444,4 +449,48 @@ TEST_F(PluginFaultTest, LoadedPlugInsKeepNoDescriptorAndRunningOutIsNamed) {
                             "load it (too many open files)"));
     EXPECT_THAT(idsOf(loader.loadBundles(user, true, agree)), ElementsAre("ip-std", "ip-std-ok"))
         << "the next rescan loads it";
+}
+
+TEST_F(PluginFaultTest, TheConsentAlertShowsASpoofingSignerSafelyWithItsFingerprint) {
+    // The name reads "Canonical Ltd" once the override turns it around.
+    const QString spoofing = QStringLiteral("Mallory\u202E\u200Bdtl lacinonaC\u2066");
+    const TestCertificate certificate =
+        makeTestCertificate(makeTempFolder(QStringLiteral("spoof")), spoofing);
+    ASSERT_FALSE(certificate.certificatePath.isEmpty());
+    const QString bundle =
+        copyBundle(faultyBundle(QStringLiteral("NullViews")), user, QStringLiteral("Spoof.bundle"));
+    ASSERT_EQ(runCodesign({QStringLiteral("sign"), QStringLiteral("--identity"),
+                           certificate.certificatePath, QStringLiteral("--key"),
+                           certificate.privateKeyPath, bundle}),
+              0);
+    // The fingerprint of the certificate's DER bytes, worked out here from the PEM file.
+    QFile pem(certificate.certificatePath);
+    ASSERT_TRUE(pem.open(QIODevice::ReadOnly));
+    QByteArray base64;
+    for (const QByteArray& line : pem.readAll().split('\n'))
+        if (!line.startsWith("-----"))
+            base64 += line;
+    const QByteArray der = QByteArray::fromBase64(base64);
+    const QString sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(der, QCryptographicHash::Sha256).toHex());
+
+    QString identity;
+    QString fingerprint;
+    loader.loadAll(builtIn, user, [&](const QString& shownIdentity, const QString& shownDigits) {
+        identity = shownIdentity;
+        fingerprint = shownDigits;
+        return false;
+    });
+    EXPECT_EQ(identity, QStringLiteral("Mallory\\u{202e}\\u{200b}dtl lacinonaC\\u{2066}"));
+    EXPECT_EQ(fingerprint, platform::DisplayText::shortFingerprint(sha256));
+    EXPECT_EQ(fingerprint.size(), 19);
+
+    const auto box = platform::ConsentAlert::make(identity, fingerprint);
+    const QString text = box->informativeText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("A plugin signed by \"\u2068Mallory\\u{202e}")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\u2069\" wants to load for the first time.")));
+    EXPECT_TRUE(text.endsWith(fingerprint));
+    EXPECT_FALSE(text.contains(QChar(0x202E)));
+    box->show();
+    box->grab().save(renderPath(QStringLiteral("consent-alert-spoofing-name.png")));
 }
