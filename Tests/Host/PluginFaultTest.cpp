@@ -52,13 +52,6 @@ bool agree(const QString&, const QString&) {
     return true;
 }
 
-QStringList idsOf(const WidgetList& widgets) {
-    QStringList ids;
-    for (const auto& widget : widgets)
-        ids.append(widget->id());
-    return ids;
-}
-
 std::shared_ptr<VeltoWidget> find(const WidgetList& widgets, const QString& id) {
     for (const auto& widget : widgets)
         if (widget->id() == id)

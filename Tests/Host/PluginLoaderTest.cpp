@@ -73,13 +73,6 @@ protected:
     QString user;
 };
 
-QStringList idsOf(const WidgetList& widgets) {
-    QStringList ids;
-    for (const auto& widget : widgets)
-        ids.append(widget->id());
-    return ids;
-}
-
 } // namespace
 
 TEST_F(PluginLoaderTest, LoadsBuiltInBundlesInFileNameOrderAndCreatesTheUserFolder) {

@@ -41,6 +41,19 @@ QString widgetLine(const QStringList& extra = {}) {
     return QStringLiteral("SMOKE_TEST_LOADED_WIDGET_IDS: ") + ids.join(QLatin1Char(','));
 }
 
+/// A copy of the packaged application with the executable and the kit but no plug-ins.
+QString appWithoutPlugins(const QString& prefix) {
+    const QString app = makeTempFolder(prefix) + QStringLiteral("/velto.app");
+    const QString contents =
+        QFileInfo(QStringLiteral(VELTO_APP_EXECUTABLE)).absolutePath() + QStringLiteral("/..");
+    QDir().mkpath(app + QStringLiteral("/Contents"));
+    for (const char* part : {"Linux", "Frameworks", "Info.json"})
+        QProcess::execute(QStringLiteral("cp"),
+                          {QStringLiteral("-a"), contents + QLatin1Char('/') + QLatin1String(part),
+                           app + QStringLiteral("/Contents/")});
+    return app;
+}
+
 struct ChildRun {
     int exitCode = -1;
     bool finished = false;
@@ -193,14 +206,7 @@ TEST_F(StartupTest, ANegativeValueExitsAtOnce) {
 
 TEST_F(StartupTest, ZeroWidgetsAreReportedOnStandardError) {
     // An application bundle with the executable and the kit but no plug-ins.
-    const QString app = makeTempFolder(QStringLiteral("bare")) + QStringLiteral("/velto.app");
-    const QString contents =
-        QFileInfo(QStringLiteral(VELTO_APP_EXECUTABLE)).absolutePath() + QStringLiteral("/..");
-    QDir().mkpath(app + QStringLiteral("/Contents"));
-    for (const char* part : {"Linux", "Frameworks", "Info.json"})
-        QProcess::execute(QStringLiteral("cp"),
-                          {QStringLiteral("-a"), contents + QLatin1Char('/') + QLatin1String(part),
-                           app + QStringLiteral("/Contents/")});
+    const QString app = appWithoutPlugins(QStringLiteral("bare"));
     const ChildRun result = run({QStringLiteral("--smoke-test-exit-after=0")}, 20000,
                                 app + QStringLiteral("/Contents/Linux/velto"));
     ASSERT_TRUE(result.finished);
@@ -271,14 +277,7 @@ TEST_F(StartupTest, APlugInThatCrashedVeltoIsSkippedAtTheNextStart) {
 
 TEST_F(StartupTest, ABuiltInPlugInIsNeverQuarantined) {
     // An application bundle whose built-in folder holds the crashing plug-in.
-    const QString app = makeTempFolder(QStringLiteral("crashing")) + QStringLiteral("/velto.app");
-    const QString contents =
-        QFileInfo(QStringLiteral(VELTO_APP_EXECUTABLE)).absolutePath() + QStringLiteral("/..");
-    QDir().mkpath(app + QStringLiteral("/Contents/Resources/Plugins"));
-    for (const char* part : {"Linux", "Frameworks", "Info.json"})
-        QProcess::execute(QStringLiteral("cp"),
-                          {QStringLiteral("-a"), contents + QLatin1Char('/') + QLatin1String(part),
-                           app + QStringLiteral("/Contents/")});
+    const QString app = appWithoutPlugins(QStringLiteral("crashing"));
     copyBundle(faultyBundle(QStringLiteral("MenuBarViewCrash")),
                app + QStringLiteral("/Contents/Resources/Plugins"),
                QStringLiteral("Crasher.bundle"));

@@ -113,8 +113,9 @@ TEST_F(HotLoadingTest, TouchingFilesWithNothingNewRescansButHandsNothingOn) {
     copyTree(kHostFixtures + QStringLiteral("/Good.bundle"), user + QStringLiteral("/Good.bundle"));
     copyTree(kHostFixtures + QStringLiteral("/Unsigned.bundle"),
              user + QStringLiteral("/Unsigned.bundle"));
-    ASSERT_THAT(idsOf(loader.loadBundles(user, true, [](const QString&, const QString&) { return true; })),
-                ElementsAre(QStringLiteral("fixture")));
+    ASSERT_THAT(
+        idsOf(loader.loadBundles(user, true, [](const QString&, const QString&) { return true; })),
+        ElementsAre(QStringLiteral("fixture")));
     startWatching();
     // Each rescan checks the unsigned bundle again and republishes its diagnostic.
     QSignalSpy rescans(&loader, &Observable::willChange);
