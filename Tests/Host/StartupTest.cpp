@@ -288,3 +288,20 @@ TEST_F(StartupTest, ABuiltInPlugInIsNeverQuarantined) {
         EXPECT_NE(result.exitCode, 0) << "run " << i;
     }
 }
+
+TEST_F(StartupTest, AnOversizedBundleIsRefusedWithoutHoldingUpTheStart) {
+    const QString bundle = copyBundle(fixtureBundle(QStringLiteral("Good")), userFolder(),
+                                      QStringLiteral("Huge.bundle"));
+    QFile huge(bundle + QStringLiteral("/Contents/huge.bin"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(8LL * 1024 * 1024 * 1024)) << "an 8 GiB sparse file";
+    huge.close();
+
+    const ChildRun result = run({QStringLiteral("--smoke-test-exit-after=0")});
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_THAT(
+        result.lines,
+        ElementsAre(widgetLine(),
+                    "SMOKE_TEST_DIAGNOSTIC: Skipped Huge.bundle: invalid or missing signature"));
+}
