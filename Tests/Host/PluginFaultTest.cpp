@@ -312,8 +312,11 @@ TEST_F(PluginFaultTest, AMarkerLeftByACrashQuarantinesTheBundleUntilTriedAgain) 
     const auto watcher = nextStart.watchForNewPlugins(
         user, agree, [&](WidgetList made) { delivered = std::move(made); });
     DiagnosticsView view(nextStart);
+    view.resize(460, 160);
+    view.show();
     QAbstractButton* tryAgain = view.tryAgainButton(QStringLiteral("Crashed.bundle"));
     ASSERT_NE(tryAgain, nullptr);
+    view.grab().save(renderPath(QStringLiteral("settings-diagnostics-quarantine.png")));
     tryAgain->click();
     settle();
     EXPECT_THAT(idsOf(delivered), ElementsAre("null-detail", "null-detail-ok"));
