@@ -2,6 +2,13 @@
 // floor of starting any process at all (/bin/true, start to exit).
 //
 //   StartupBenchmark [path/to/velto.app/Contents/Linux/velto] [runs]
+//                    [--against other/velto] [--user-bundle path/to/X.bundle]...
+//
+// With --against, runs of the two builds alternate (A, B, A, B, ...) in the
+// same throw-away home, so that both see the same machine load, and the
+// ratio of their medians is printed. Each --user-bundle is copied into the
+// user plug-in folder first, so the third-party path (consent, crash
+// markers, guarded calls) is part of what is timed.
 
 #include <algorithm>
 #include <chrono>
@@ -100,8 +107,20 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string velto = argc > 1 ? argv[1] : VELTO_APP_EXECUTABLE;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    std::vector<std::string> positional;
+    std::string against;
+    std::vector<std::string> userBundles;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--against" && i + 1 < argc)
+            against = argv[++i];
+        else if (argument == "--user-bundle" && i + 1 < argc)
+            userBundles.push_back(argv[++i]);
+        else
+            positional.push_back(argument);
+    }
+    const std::string velto = !positional.empty() ? positional[0] : VELTO_APP_EXECUTABLE;
+    const int runs = positional.size() > 1 ? std::max(1, std::atoi(positional[1].c_str())) : 20;
 
     char folder[] = "/tmp/velto-startup-XXXXXX";
     if (!::mkdtemp(folder)) {
@@ -109,19 +128,42 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<std::string> environment = benchmarkEnvironment(folder);
-
-    std::vector<double> startup;
-    std::vector<double> floor;
-    // One untimed run warms the page cache.
-    timeRun(velto, {"--smoke-test-exit-after=0"}, environment, "SMOKE_TEST_LOADED_WIDGET_IDS: ");
-    for (int i = 0; i < runs; ++i) {
-        const double seconds = timeRun(velto, {"--smoke-test-exit-after=0"}, environment,
-                                       "SMOKE_TEST_LOADED_WIDGET_IDS: ");
-        if (seconds < 0) {
-            std::fprintf(stderr, "StartupBenchmark: %s printed no widget line\n", velto.c_str());
+    for (const std::string& bundle : userBundles) {
+        const std::string command = std::string("mkdir -p ") + folder +
+                                    "/data/velto/Plugins && cp -a '" + bundle + "' " + folder +
+                                    "/data/velto/Plugins/";
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "StartupBenchmark: could not copy %s\n", bundle.c_str());
             return 1;
         }
-        startup.push_back(seconds);
+    }
+
+    const auto widgetLine = [&](const std::string& program) {
+        return timeRun(program, {"--smoke-test-exit-after=0"}, environment,
+                       "SMOKE_TEST_LOADED_WIDGET_IDS: ");
+    };
+    std::vector<double> startup;
+    std::vector<double> base;
+    std::vector<double> floor;
+    // One untimed run of each warms the page cache.
+    widgetLine(velto);
+    if (!against.empty())
+        widgetLine(against);
+    for (int i = 0; i < runs; ++i) {
+        // The order within a pair alternates too, so neither build always runs first.
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool measured = (turn == 0) == (i % 2 == 0);
+            if (!measured && against.empty())
+                continue;
+            const std::string& program = measured ? velto : against;
+            const double seconds = widgetLine(program);
+            if (seconds < 0) {
+                std::fprintf(stderr, "StartupBenchmark: %s printed no widget line\n",
+                             program.c_str());
+                return 1;
+            }
+            (measured ? startup : base).push_back(seconds);
+        }
         floor.push_back(timeRun("/bin/true", {}, environment, ""));
     }
     std::string command = std::string("rm -rf ") + folder;
@@ -135,5 +177,12 @@ int main(int argc, char** argv) {
         startupMs, *std::min_element(startup.begin(), startup.end()) * 1000, runs);
     std::printf("bare process start (/bin/true): median %.2f ms\n", floorMs);
     std::printf("start-up / bare process start: %.1fx\n", floorMs > 0 ? startupMs / floorMs : 0.0);
+    if (!against.empty()) {
+        const double baseMs = median(base) * 1000;
+        std::printf("against %s: median %.1f ms, best %.1f ms (interleaved)\n", against.c_str(),
+                    baseMs, *std::min_element(base.begin(), base.end()) * 1000);
+        std::printf("start-up / against: %.3f (aim: <= 1.05)\n",
+                    baseMs > 0 ? startupMs / baseMs : 0.0);
+    }
     return 0;
 }

@@ -138,7 +138,16 @@ Result<Signer> check(const QByteArray& manifest, const QByteArray& der) {
         ERR_clear_error();
         return R::failure(QStringLiteral("the signature names no signer"));
     }
-    return Signer{subjectSummary(sk_X509_value(signers.get(), 0))};
+    const X509* leaf = sk_X509_value(signers.get(), 0);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    QString fingerprint;
+    if (X509_digest(leaf, EVP_sha256(), digest, &length) == 1)
+        fingerprint = QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length))
+                .toHex());
+    ERR_clear_error();
+    return Signer{subjectSummary(leaf), fingerprint};
 }
 
 Result<QByteArray> readPemFile(const QString& path, const QString& what) {

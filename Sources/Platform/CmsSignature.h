@@ -12,6 +12,8 @@ namespace velto::platform::CmsSignature {
 struct Signer {
     /// The leaf certificate's common name, else its one-line subject; absent when empty.
     std::optional<QString> identity;
+    /// SHA-256 of the leaf certificate's DER bytes, lowercase hex.
+    QString certificateSha256;
 };
 
 /**

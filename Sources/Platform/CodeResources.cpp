@@ -243,7 +243,7 @@ Result<QByteArray> hashFile(int fd, const QString& shownPath) {
             continue;
         if (count < 0)
             return Result<QByteArray>::failure(
-                QStringLiteral("cannot read %1: %2").arg(shownPath, errnoText(errno)));
+                QStringLiteral("cannot read %1: %2").arg(shownPath, errnoText(errno)), errno);
         if (count == 0)
             break;
         hash.addData(QByteArrayView(buffer, count));
@@ -269,23 +269,49 @@ std::optional<QString> linkTargetProblem(const QByteArray& target) {
     return std::nullopt;
 }
 
+// Walks a bundle: hashing every file for a seal, or, in a survey, only
+// noting what lstat says. Both refuse a bundle over the size or entry caps
+// as soon as the running total passes them, before anything is read.
 class Scanner {
 public:
+    explicit Scanner(bool hash) : m_hash(hash) {}
     Status walk(UniqueFd folder, const QByteArray& prefix, int depth);
     std::vector<SealedFile> takeFiles() { return std::move(m_files); }
+    std::vector<SurveyedFile> takeSurvey() { return std::move(m_survey); }
 
 private:
     Status visit(int folderFd, const QByteArray& name, const QByteArray& relative, int depth);
+    Status count(const QString& shown, const struct stat& info);
 
+    bool m_hash;
+    qint64 m_totalBytes = 0;
+    qsizetype m_entries = 0;
     std::vector<SealedFile> m_files;
+    std::vector<SurveyedFile> m_survey;
 };
+
+Status Scanner::count(const QString& shown, const struct stat& info) {
+    if (++m_entries > kMaxBundleEntries)
+        return Status::failure(QStringLiteral("the bundle holds more than %1 files and folders")
+                                   .arg(kMaxBundleEntries));
+    if (S_ISREG(info.st_mode)) {
+        // st_size is what a read would deliver, holes of a sparse file included.
+        m_totalBytes += info.st_size;
+        if (m_totalBytes > kMaxBundleBytes)
+            return Status::failure(QStringLiteral("the bundle's files are larger than %1 bytes in "
+                                                  "all (reached at %2)")
+                                       .arg(kMaxBundleBytes)
+                                       .arg(shown));
+    }
+    return Done{};
+}
 
 Status Scanner::walk(UniqueFd folder, const QByteArray& prefix, int depth) {
     const QString shown = prefix.isEmpty() ? QStringLiteral(".") : displayPath(prefix);
     DirPtr dir(::fdopendir(folder.get()));
     if (!dir)
         return Status::failure(
-            QStringLiteral("cannot read folder %1: %2").arg(shown, errnoText(errno)));
+            QStringLiteral("cannot read folder %1: %2").arg(shown, errnoText(errno)), errno);
     folder.release(); // now owned by dir
 
     // Collect the names first: visiting opens more descriptors, and the order
@@ -297,7 +323,8 @@ Status Scanner::walk(UniqueFd folder, const QByteArray& prefix, int depth) {
         if (!entry) {
             if (errno != 0)
                 return Status::failure(
-                    QStringLiteral("cannot read folder %1: %2").arg(shown, errnoText(errno)));
+                    QStringLiteral("cannot read folder %1: %2").arg(shown, errnoText(errno)),
+                    errno);
             break;
         }
         const std::string_view name(entry->d_name);
@@ -324,8 +351,10 @@ Status Scanner::visit(int folderFd, const QByteArray& name, const QByteArray& re
 
     struct stat info {};
     if (::fstatat(folderFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return Status::failure(
-            QStringLiteral("cannot inspect %1: %2").arg(shown, errnoText(errno)));
+        return Status::failure(QStringLiteral("cannot inspect %1: %2").arg(shown, errnoText(errno)),
+                               errno);
+    if (const Status counted = count(shown, info); !counted)
+        return counted;
 
     if (S_ISDIR(info.st_mode)) {
         if (depth >= kMaxFolderDepth)
@@ -334,8 +363,15 @@ Status Scanner::visit(int folderFd, const QByteArray& name, const QByteArray& re
             ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!child.valid())
             return Status::failure(
-                QStringLiteral("cannot read folder %1: %2").arg(shown, errnoText(errno)));
+                QStringLiteral("cannot read folder %1: %2").arg(shown, errnoText(errno)), errno);
         return walk(std::move(child), relative, depth + 1);
+    }
+
+    if (S_ISREG(info.st_mode) && !m_hash) {
+        m_survey.push_back({QString::fromUtf8(relative), SealedFile::Kind::File, info.st_size,
+                            info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec,
+                            static_cast<quint64>(info.st_ino)});
+        return Done{};
     }
 
     if (S_ISREG(info.st_mode)) {
@@ -344,13 +380,13 @@ Status Scanner::visit(int folderFd, const QByteArray& name, const QByteArray& re
             ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
         if (!file.valid())
             return Status::failure(
-                QStringLiteral("cannot read %1: %2").arg(shown, errnoText(errno)));
+                QStringLiteral("cannot read %1: %2").arg(shown, errnoText(errno)), errno);
         struct stat opened {};
         if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
             return Status::failure(shown + QStringLiteral(": changed while it was sealed"));
         Result<QByteArray> digest = hashFile(file.get(), shown);
         if (!digest)
-            return Status::failure(digest.error());
+            return Status::failure(digest);
         m_files.push_back(
             {QString::fromUtf8(relative), SealedFile::Kind::File, std::move(digest).value()});
         return Done{};
@@ -361,14 +397,20 @@ Status Scanner::visit(int folderFd, const QByteArray& name, const QByteArray& re
         const ssize_t length = ::readlinkat(folderFd, name.constData(), buffer, sizeof buffer);
         if (length < 0)
             return Status::failure(
-                QStringLiteral("cannot read link %1: %2").arg(shown, errnoText(errno)));
+                QStringLiteral("cannot read link %1: %2").arg(shown, errnoText(errno)), errno);
         if (static_cast<size_t>(length) >= sizeof buffer)
             return Status::failure(shown + QStringLiteral(": link target is too long"));
         const QByteArray target(buffer, static_cast<qsizetype>(length));
         if (const std::optional<QString> problem = linkTargetProblem(target))
             return Status::failure(shown + QStringLiteral(": ") + *problem);
-        m_files.push_back(
-            {QString::fromUtf8(relative), SealedFile::Kind::Symlink, sha256Hex(target)});
+        if (m_hash)
+            m_files.push_back(
+                {QString::fromUtf8(relative), SealedFile::Kind::Symlink, sha256Hex(target)});
+        else
+            m_survey.push_back({QString::fromUtf8(relative), SealedFile::Kind::Symlink,
+                                static_cast<qint64>(target.size()),
+                                info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec,
+                                static_cast<quint64>(info.st_ino)});
         return Done{};
     }
 
@@ -390,7 +432,7 @@ Result<QByteArray> readAll(int fd, qint64 maxBytes, const QString& shownPath) {
             continue;
         if (count < 0)
             return Result<QByteArray>::failure(
-                QStringLiteral("cannot read %1: %2").arg(shownPath, errnoText(errno)));
+                QStringLiteral("cannot read %1: %2").arg(shownPath, errnoText(errno)), errno);
         if (count == 0)
             return bytes;
         // The file may grow while it is read; never hold more than the cap.
@@ -454,27 +496,50 @@ std::optional<std::vector<SealedFile>> parse(QByteArrayView bytes) {
     return files;
 }
 
-Result<std::vector<SealedFile>> scan(const QString& bundlePath) {
-    using R = Result<std::vector<SealedFile>>;
+namespace {
+
+// Opens the bundle folder and walks it with @p scanner.
+Status walkBundle(const QString& bundlePath, Scanner& scanner) {
     const QByteArray root = QFile::encodeName(bundlePath);
     struct stat info {};
     if (root.isEmpty() || ::stat(root.constData(), &info) != 0) {
         const int error = root.isEmpty() ? ENOENT : errno;
-        return R::failure(QStringLiteral("%1: %2").arg(bundlePath, errnoText(error)));
+        return Status::failure(QStringLiteral("%1: %2").arg(bundlePath, errnoText(error)), error);
     }
     if (!S_ISDIR(info.st_mode))
-        return R::failure(bundlePath + QStringLiteral(" is not a folder"));
+        return Status::failure(bundlePath + QStringLiteral(" is not a folder"));
     UniqueFd folder(::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.valid())
-        return R::failure(
-            QStringLiteral("cannot read folder %1: %2").arg(bundlePath, errnoText(errno)));
+    if (!folder.valid()) {
+        const int error = errno;
+        return Status::failure(
+            QStringLiteral("cannot read folder %1: %2").arg(bundlePath, errnoText(error)), error);
+    }
+    return scanner.walk(std::move(folder), QByteArray(), 0);
+}
 
-    Scanner scanner;
-    const Status status = scanner.walk(std::move(folder), QByteArray(), 0);
+} // namespace
+
+Result<std::vector<SealedFile>> scan(const QString& bundlePath) {
+    using R = Result<std::vector<SealedFile>>;
+    Scanner scanner(true);
+    const Status status = walkBundle(bundlePath, scanner);
     if (!status)
-        return R::failure(status.error());
+        return R::failure(status);
     std::vector<SealedFile> files = scanner.takeFiles();
     sortByPath(files);
+    return files;
+}
+
+Result<std::vector<SurveyedFile>> survey(const QString& bundlePath) {
+    using R = Result<std::vector<SurveyedFile>>;
+    Scanner scanner(false);
+    const Status status = walkBundle(bundlePath, scanner);
+    if (!status)
+        return R::failure(status);
+    std::vector<SurveyedFile> files = scanner.takeSurvey();
+    std::sort(files.begin(), files.end(), [](const SurveyedFile& x, const SurveyedFile& y) {
+        return x.path.toUtf8() < y.path.toUtf8();
+    });
     return files;
 }
 
@@ -485,7 +550,8 @@ Result<std::optional<QByteArray>> readSealFile(const QString& bundlePath,
     UniqueFd current(
         ::open(QFile::encodeName(bundlePath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!current.valid())
-        return R::failure(QStringLiteral("cannot open %1: %2").arg(bundlePath, errnoText(errno)));
+        return R::failure(QStringLiteral("cannot open %1: %2").arg(bundlePath, errnoText(errno)),
+                          errno);
 
     QByteArray walked;
     for (qsizetype i = 0; i < components.size(); ++i) {
@@ -502,7 +568,8 @@ Result<std::optional<QByteArray>> readSealFile(const QString& bundlePath,
             if (error == ELOOP || error == ENOTDIR)
                 return R::failure(shown + (last ? QStringLiteral(" is not a regular file")
                                                 : QStringLiteral(" is not a folder")));
-            return R::failure(QStringLiteral("cannot open %1: %2").arg(shown, errnoText(error)));
+            return R::failure(QStringLiteral("cannot open %1: %2").arg(shown, errnoText(error)),
+                              error);
         }
         current = std::move(next);
         if (!last)
@@ -516,7 +583,7 @@ Result<std::optional<QByteArray>> readSealFile(const QString& bundlePath,
                 QStringLiteral("%1 is larger than %2 bytes").arg(shown).arg(kMaxManifestBytes));
         Result<QByteArray> bytes = readAll(current.get(), kMaxManifestBytes, shown);
         if (!bytes)
-            return R::failure(bytes.error());
+            return R::failure(bytes);
         return std::optional<QByteArray>(std::move(bytes).value());
     }
     return R::failure(QStringLiteral("empty path"));

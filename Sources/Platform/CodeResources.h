@@ -22,6 +22,17 @@ struct SealedFile {
     friend bool operator==(const SealedFile&, const SealedFile&) = default;
 };
 
+/// What a survey of a bundle sees of one entry, without reading it.
+struct SurveyedFile {
+    QString path;
+    SealedFile::Kind kind = SealedFile::Kind::File;
+    qint64 size = 0; ///< bytes of a file, or of a link's target text
+    qint64 modifiedNanoseconds = 0;
+    quint64 inode = 0;
+
+    friend bool operator==(const SurveyedFile&, const SurveyedFile&) = default;
+};
+
 /**
  * The seal of a bundle: Contents/_CodeSignature/CodeResources, a canonical JSON
  * manifest of every file and symbolic link under the bundle except the
@@ -38,6 +49,11 @@ inline constexpr const char* kManifestPath = "Contents/_CodeSignature/CodeResour
 inline constexpr const char* kSignaturePath = "Contents/_CodeSignature/CodeSignature";
 /// Seals and signatures larger than this are refused unread.
 inline constexpr qint64 kMaxManifestBytes = 4 * 1024 * 1024;
+/// A bundle whose files hold more than this many bytes in all is refused before any is read:
+/// the cap of one shared object applies to the whole bundle.
+inline constexpr qint64 kMaxBundleBytes = 512LL * 1024 * 1024;
+/// A bundle with more files, links and folders than this is refused.
+inline constexpr qsizetype kMaxBundleEntries = 10000;
 
 /// The canonical bytes for @p files (sorted by path by this function).
 QByteArray serialize(std::vector<SealedFile> files);
@@ -55,10 +71,18 @@ std::optional<std::vector<SealedFile>> parse(QByteArrayView bytes);
  * Walks @p bundlePath and seals what is there now, sorted by path. Fails, with a
  * one-line reason, on links that are absolute, contain "..", or lead into a
  * signature folder, devices, FIFOs, sockets, names that are not UTF-8,
- * unreadable folders or files, and on a bundle that is not a folder. Links are
+ * unreadable folders or files, on a bundle that is not a folder, and on one
+ * over kMaxBundleBytes or kMaxBundleEntries, before anything is hashed. Links are
  * never followed; the bundle path itself may be one.
  */
 Result<std::vector<SealedFile>> scan(const QString& bundlePath);
+
+/**
+ * What scan() would seal, from lstat alone: every file and link with its
+ * kind, size, modification time and inode, sorted by path; nothing is read.
+ * Fails as scan() does, and on the same caps, but quickly.
+ */
+Result<std::vector<SurveyedFile>> survey(const QString& bundlePath);
 
 /**
  * Reads @p relativePath (kManifestPath or kSignaturePath) under @p bundlePath

@@ -119,7 +119,7 @@ Result<QByteArray> sealNow(const QString& bundlePath) {
     using R = Result<QByteArray>;
     Result<std::vector<SealedFile>> files = CodeResources::scan(bundlePath);
     if (!files)
-        return R::failure(files.error());
+        return R::failure(files);
     QByteArray manifest = CodeResources::serialize(std::move(files).value());
     if (manifest.size() > CodeResources::kMaxManifestBytes)
         return R::failure(QStringLiteral("the seal would be larger than %1 bytes")
@@ -133,7 +133,7 @@ Result<VerifiedBundle> readSeal(const QString& bundlePath) {
     Result<std::optional<QByteArray>> bytes =
         CodeResources::readSealFile(bundlePath, CodeResources::kManifestPath);
     if (!bytes)
-        return R::failure(bytes.error());
+        return R::failure(bytes);
     if (!bytes.value())
         return R::failure(QStringLiteral("not sealed: %1 is missing")
                               .arg(QLatin1String(CodeResources::kManifestPath)));
@@ -168,7 +168,7 @@ namespace CodeSignature {
 Result<QByteArray> readManifest(const QString& bundlePath) {
     Result<VerifiedBundle> seal = readSeal(bundlePath);
     if (!seal)
-        return Result<QByteArray>::failure(seal.error());
+        return Result<QByteArray>::failure(seal);
     return std::move(seal).value().manifest;
 }
 
@@ -179,24 +179,66 @@ Result<VerifiedBundle> check(const QString& bundlePath) {
         return seal;
     VerifiedBundle bundle = std::move(seal).value();
 
+    // The cheap look first: which files there are and of what kind, from
+    // lstat alone, within the caps. A bundle that fails here is never hashed.
+    const Result<std::vector<SurveyedFile>> surveyed = CodeResources::survey(bundlePath);
+    if (!surveyed)
+        return R::failure(surveyed);
+    std::vector<SealedFile> listed;
+    listed.reserve(surveyed.value().size());
+    for (const SurveyedFile& entry : surveyed.value()) {
+        const SealedFile* sealed = bundle.file(entry.path);
+        listed.push_back({entry.path, entry.kind, sealed ? sealed->sha256 : QByteArray()});
+    }
+    if (listed != bundle.files)
+        return R::failure(describeDifference(bundle.files, listed));
+
     const Result<std::vector<SealedFile>> present = CodeResources::scan(bundlePath);
     if (!present)
-        return R::failure(present.error());
+        return R::failure(present);
     if (present.value() != bundle.files)
         return R::failure(describeDifference(bundle.files, present.value()));
 
     const Result<std::optional<QByteArray>> signature =
         CodeResources::readSealFile(bundlePath, CodeResources::kSignaturePath);
     if (!signature)
-        return R::failure(signature.error());
+        return R::failure(signature);
     if (signature.value()) {
         const Result<CmsSignature::Signer> signer =
             checkSignature(bundle.manifest, *signature.value());
         if (!signer)
             return R::failure(signer.error());
         bundle.signerIdentity = signer->identity;
+        bundle.signerFingerprint = signer->certificateSha256;
     }
     return bundle;
+}
+
+std::optional<QByteArray> stateFingerprint(const QString& bundlePath) {
+    const Result<std::vector<SurveyedFile>> surveyed = CodeResources::survey(bundlePath);
+    if (!surveyed)
+        return std::nullopt;
+    QByteArray state;
+    const auto append = [&state](const QByteArray& path, int kind, qint64 size, qint64 modified,
+                                 quint64 inode) {
+        state += path + '\0' + QByteArray::number(kind) + ' ' + QByteArray::number(size) + ' ' +
+                 QByteArray::number(modified) + ' ' + QByteArray::number(inode) + '\n';
+    };
+    for (const SurveyedFile& entry : surveyed.value())
+        append(entry.path.toUtf8(), static_cast<int>(entry.kind), entry.size,
+               entry.modifiedNanoseconds, entry.inode);
+    for (const char* sealFile : {CodeResources::kManifestPath, CodeResources::kSignaturePath}) {
+        struct stat info {};
+        const QByteArray path =
+            QFile::encodeName(bundlePath + QLatin1Char('/') + QLatin1String(sealFile));
+        if (::lstat(path.constData(), &info) == 0)
+            append(sealFile, static_cast<int>(info.st_mode & S_IFMT), info.st_size,
+                   info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec,
+                   static_cast<quint64>(info.st_ino));
+        else
+            append(sealFile, -1, 0, 0, 0);
+    }
+    return state;
 }
 
 std::optional<VerifiedBundle> verify(const QString& bundlePath) {
@@ -235,7 +277,7 @@ std::optional<QString> uniqueIdentifier(const QString& bundlePath) {
 Status signAdHoc(const QString& bundlePath) {
     const Result<QByteArray> manifest = sealNow(bundlePath);
     if (!manifest)
-        return Status::failure(manifest.error());
+        return Status::failure(manifest);
     if (const Status folder = prepareSignatureFolder(bundlePath); !folder)
         return folder;
     // The old signature goes first: a seal left without it is at worst ad hoc,
@@ -252,11 +294,11 @@ Status signWithIdentity(const QString& bundlePath, const QString& certificatePem
         return Status::failure(cms.error());
     const Result<QByteArray> manifest = sealNow(bundlePath);
     if (!manifest)
-        return Status::failure(manifest.error());
+        return Status::failure(manifest);
     const Result<QByteArray> signature =
         cms.value()->sign(manifest.value(), certificatePemPath, privateKeyPemPath);
     if (!signature)
-        return Status::failure(signature.error());
+        return Status::failure(signature);
     if (const Status folder = prepareSignatureFolder(bundlePath); !folder)
         return folder;
     if (const Status written =

@@ -16,6 +16,8 @@ struct VerifiedBundle {
     std::vector<SealedFile> files; ///< parsed from exactly those bytes
     /// The leaf certificate's summary; absent when ad hoc or when the leaf's subject is empty.
     std::optional<QString> signerIdentity;
+    /// SHA-256 of the signer's certificate, lowercase hex; empty when ad hoc.
+    QString signerFingerprint;
 
     /// SHA-256 of the manifest bytes, lowercase hex.
     QString uniqueIdentifier() const;
@@ -40,8 +42,20 @@ inline constexpr const char* kUnknownIdentity = "unknown";
  */
 std::optional<VerifiedBundle> verify(const QString& bundlePath);
 
-/// verify() with the one-line reason when the bundle does not pass.
+/**
+ * verify() with the one-line reason when the bundle does not pass, and the
+ * errno value when a system call failed (see Result::isOutOfDescriptors()).
+ * The files' list and kinds are compared with the seal, and the size and
+ * entry caps applied, before any file is hashed.
+ */
 Result<VerifiedBundle> check(const QString& bundlePath);
+
+/**
+ * What lstat says of every file of the bundle and of its seal files, as
+ * bytes that differ whenever a file was added, removed, resized, touched or
+ * replaced. Cheap: nothing is read. Absent when the bundle cannot be surveyed.
+ */
+std::optional<QByteArray> stateFingerprint(const QString& bundlePath);
 
 /// The bundle's CodeResources bytes when they are a well-formed seal; the reason otherwise.
 Result<QByteArray> readManifest(const QString& bundlePath);

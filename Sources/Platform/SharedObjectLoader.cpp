@@ -12,9 +12,11 @@ namespace velto::platform::SharedObjectLoader {
 
 namespace {
 
-QString systemError(const char* what) {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what),
-                                        QString::fromLocal8Bit(std::strerror(errno)));
+template <typename T> Result<T> systemFailure(const char* what, int error) {
+    return Result<T>::failure(
+        QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                     QString::fromLocal8Bit(std::strerror(error))),
+        error);
 }
 
 bool writeAll(int fd, const char* data, qsizetype size) {
@@ -32,35 +34,53 @@ bool writeAll(int fd, const char* data, qsizetype size) {
 
 } // namespace
 
+static QByteArray uniqueDescriptorPath(int fd) {
+    // The dynamic linker knows loaded objects by the name they were opened
+    // under, and descriptor numbers are reused once closed: a second plug-in
+    // opened as "/proc/self/fd/7" would resolve to the first one. Each load
+    // therefore gets a name of its own, the load count spelt in path
+    // components that the kernel ignores: "./" for a one bit, an empty
+    // component for a zero bit, lowest bit first.
+    static quint64 loads = 0;
+    QByteArray path = QByteArrayLiteral("/proc/self/fd/");
+    for (quint64 count = ++loads; count > 0; count >>= 1)
+        path += (count & 1) ? QByteArrayLiteral("./") : QByteArrayLiteral("/");
+    return path + QByteArray::number(fd);
+}
+
 Result<LoadedObject> loadImage(const QByteArray& image, const QString& name) {
+    using R = Result<LoadedObject>;
     if (image.size() > kMaxObjectBytes)
-        return Result<LoadedObject>::failure(QStringLiteral("shared object too large"));
+        return R::failure(QStringLiteral("shared object too large"));
 
     const int fd = ::memfd_create(name.toUtf8().left(200).constData(), MFD_ALLOW_SEALING);
     if (fd < 0)
-        return Result<LoadedObject>::failure(systemError("memfd_create"));
+        return systemFailure<LoadedObject>("memfd_create", errno);
     if (!writeAll(fd, image.constData(), image.size())) {
-        const QString error = systemError("write");
+        const int error = errno;
         ::close(fd);
-        return Result<LoadedObject>::failure(error);
+        return systemFailure<LoadedObject>("write", error);
     }
     if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
-        const QString error = systemError("sealing");
+        const int error = errno;
         ::close(fd);
-        return Result<LoadedObject>::failure(error);
+        return systemFailure<LoadedObject>("sealing", error);
     }
 
-    // The descriptor stays open for the life of the process: the dynamic
-    // linker knows loaded objects by name too, and a reused descriptor number
-    // would make a later plug-in resolve to an earlier one.
-    const QByteArray path = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    // The mapping keeps the sealed memory file alive; the descriptor is not
+    // needed once the object is mapped, so no plug-in holds one for life.
+    const QByteArray path = uniqueDescriptorPath(fd);
     ::dlerror();
+    errno = 0;
     void* handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    const int error = errno;
+    ::close(fd);
     if (!handle) {
         const char* reason = ::dlerror();
-        ::close(fd);
-        return Result<LoadedObject>::failure(reason ? QString::fromLocal8Bit(reason)
-                                                    : QStringLiteral("dlopen failed"));
+        // dlopen opens the path itself: with no descriptor left it fails there.
+        const int cause = (error == EMFILE || error == ENFILE) ? error : 0;
+        return R::failure(reason ? QString::fromLocal8Bit(reason) : QStringLiteral("dlopen failed"),
+                          cause);
     }
     return LoadedObject{handle};
 }

@@ -73,8 +73,8 @@ void presentApplication(StartupContext& context) {
     });
     context.watcher = context.loader->watchForNewPlugins(
         context.userDirectory,
-        [isSmokeTest](const QString& identity) {
-            return warnBeforeFirstThirdPartyLoad(identity, isSmokeTest);
+        [isSmokeTest](const QString& identity, const QString& fingerprint) {
+            return warnBeforeFirstThirdPartyLoad(identity, fingerprint, isSmokeTest);
         },
         [weakStatusBar](WidgetList widgets) {
             if (weakStatusBar)

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAbstractButton;
 class QLabel;
 class QListWidget;
 
@@ -13,6 +14,9 @@ class PluginLoader;
  * The settings window's "Diagnostics" tab: why each skipped plug-in bundle was
  * not loaded, one row per message in the loader's order, or one sentence when
  * there is nothing to report. Follows the loader while it is shown.
+ *
+ * A bundle held back because it stopped velto the last time it ran gets a
+ * "Try Again" button below the list, which lifts the quarantine and loads it.
  */
 class DiagnosticsView : public QWidget {
     Q_OBJECT
@@ -25,6 +29,8 @@ public:
 
     /// The rows shown now, top to bottom; empty while the sentence is shown.
     QStringList rows() const;
+    /// The "Try Again" button of the quarantined bundle @p bundleName, or null.
+    QAbstractButton* tryAgainButton(const QString& bundleName) const;
 
 private:
     void redraw();
@@ -32,6 +38,7 @@ private:
     PluginLoader& m_loader;
     QLabel* m_noIssues;
     QListWidget* m_list;
+    QWidget* m_retries;
 };
 
 } // namespace velto

@@ -1,15 +1,18 @@
 #include "PluginLoader.h"
 
 #include "SettingsRules.h"
+#include "WidgetIDRules.h"
 
 #include <Platform/Bundle.h>
 #include <Platform/CodeResources.h>
+#include <Platform/DisplayText.h>
 #include <Platform/InfoDictionary.h>
 #include <Platform/SharedObjectLoader.h>
 #include <Platform/UserDefaults.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 #include <VeltoPluginKit/PluginClassTable.h>
 #include <algorithm>
 #include <cstring>
@@ -25,6 +28,10 @@ const QString kSignatureEnding = QStringLiteral(": invalid or missing signature"
 const QString kVersionEnding = QStringLiteral(": incompatible or unreadable plugin API version");
 const QString kDeclinedEnding = QStringLiteral(": declined at the third-party load warning");
 const QString kEntryEnding = QStringLiteral(": failed to load or find PluginEntry");
+constexpr int kMaxShownNameLength = 255;
+const QString kDescriptorsEnding =
+    QStringLiteral(": velto had no file descriptor left to check or load it (too many open files)");
+const QString kQuarantinedEnding = QStringLiteral(": it stopped velto the last time it ran");
 
 /// The consent identifier: the code's unique hash, else CFBundleIdentifier, else the file name.
 QString pluginIdentifier(const std::optional<QString>& uniqueIdentifier, const QJsonObject& info,
@@ -52,13 +59,15 @@ std::optional<QByteArray> readSealedFile(const Bundle& bundle,
 
 } // namespace
 
-PluginLoader::PluginLoader(platform::UserDefaults& defaults) : m_defaults(defaults) {}
+PluginLoader::PluginLoader(platform::UserDefaults& defaults)
+    : m_defaults(defaults), m_crashMarker(crashMarkerPath(defaults)) {}
 
 PluginLoader::~PluginLoader() = default;
 
 WidgetList PluginLoader::loadAll(const QString& builtInDirectory, const QString& userDirectory,
                                  const ConsentFunction& warnBeforeFirstThirdPartyLoad) {
     ensureDirectoryExists(userDirectory);
+    quarantineLeftover();
     WidgetList widgets = loadBundles(builtInDirectory, false, warnBeforeFirstThirdPartyLoad);
     WidgetList user = loadBundles(userDirectory, true, warnBeforeFirstThirdPartyLoad);
     widgets.insert(widgets.end(), std::make_move_iterator(user.begin()),
@@ -90,6 +99,7 @@ PluginLoader::watchForNewPlugins(const QString& directory,
         if (!widgets.empty() && deliver)
             deliver(std::move(widgets));
     };
+    m_rescan = rescan;
     auto watcher = std::make_unique<PluginDirectoryWatcher>(directory, std::move(rescan));
     watcher->start();
     return watcher;
@@ -157,14 +167,34 @@ WidgetList PluginLoader::load(const QString& bundlePath, bool isThirdParty,
         return {};
     const QString name = QFileInfo(bundlePath).fileName();
 
-    // The seal that was checked here is the one every later step trusts: the
-    // Info dictionary and the code are read once and compared against it.
-    const std::optional<platform::VerifiedBundle> verified =
-        platform::CodeSignature::verify(bundlePath);
-    if (!verified) {
-        record(name, kSignatureEnding);
+    // A bundle that failed before and has not changed since, by lstat, fails
+    // the same way: a folder event elsewhere does not hash it again.
+    const std::optional<QByteArray> state = platform::CodeSignature::stateFingerprint(bundlePath);
+    if (const auto failed = m_failedUnchanged.find(bundlePath);
+        state && failed != m_failedUnchanged.end() && failed->second.first == *state) {
+        record(name, failed->second.second);
         return {};
     }
+    m_failedUnchanged.erase(bundlePath);
+    const auto failUnchanged = [&](const QString& ending) {
+        if (state)
+            m_failedUnchanged[bundlePath] = {*state, ending};
+        record(name, ending);
+    };
+
+    // The seal that was checked here is the one every later step trusts: the
+    // Info dictionary and the code are read once and compared against it.
+    platform::Result<platform::VerifiedBundle> checked = platform::CodeSignature::check(bundlePath);
+    if (!checked) {
+        // Nothing is wrong with a bundle velto could not open for want of
+        // descriptors; the next rescan checks it again.
+        if (checked.isOutOfDescriptors())
+            record(name, kDescriptorsEnding);
+        else
+            failUnchanged(kSignatureEnding);
+        return {};
+    }
+    const std::optional<platform::VerifiedBundle> verified = std::move(checked).value();
 
     const std::optional<Bundle> bundle = Bundle::open(bundlePath);
     std::optional<QJsonObject> info;
@@ -175,18 +205,30 @@ WidgetList PluginLoader::load(const QString& bundlePath, bool isThirdParty,
             info = platform::InfoDictionary::parse(*bytes);
     }
     if (!info || !isAPIVersionCompatible(*info)) {
-        record(name, kVersionEnding);
+        failUnchanged(kVersionEnding);
+        return {};
+    }
+
+    const QString uniqueIdentifier = verified->uniqueIdentifier();
+    // Checked before the bundle counts as handled, so that "try again" loads it
+    // without a restart; a changed bundle is a new build and is not held back.
+    if (isThirdParty && isQuarantined(bundlePath, uniqueIdentifier)) {
+        record(name, kQuarantinedEnding);
         return {};
     }
 
     m_handledBundlePaths.insert(bundlePath);
 
     if (isThirdParty) {
-        const QString identifier = pluginIdentifier(verified->uniqueIdentifier(), *info, name);
+        const QString identifier = pluginIdentifier(uniqueIdentifier, *info, name);
         if (!hasWarnedAboutThirdPartyPlugin(identifier)) {
-            const QString identity =
-                verified->signerIdentity.value_or(QString::fromUtf8(kAdHocIdentity));
-            if (!warnBeforeFirstThirdPartyLoad || !warnBeforeFirstThirdPartyLoad(identity)) {
+            const QString identity = platform::DisplayText::escaped(
+                verified->signerIdentity.value_or(QString::fromUtf8(kAdHocIdentity)),
+                platform::DisplayText::kMaxIdentityLength);
+            const QString fingerprint =
+                platform::DisplayText::shortFingerprint(verified->signerFingerprint);
+            if (!warnBeforeFirstThirdPartyLoad ||
+                !warnBeforeFirstThirdPartyLoad(identity, fingerprint)) {
                 record(name, kDeclinedEnding);
                 return {};
             }
@@ -194,17 +236,41 @@ WidgetList PluginLoader::load(const QString& bundlePath, bool isThirdParty,
         }
     }
 
-    std::optional<WidgetList> widgets = loadCode(bundlePath, *info, *verified);
+    const QPointer<PluginLoader> self(this);
+    auto guard = std::make_shared<PluginBundleGuard>();
+    guard->bundleName = name;
+    guard->markerEntry = CrashMarker::Entry{bundlePath, uniqueIdentifier};
+    guard->marker = isThirdParty ? &m_crashMarker : nullptr;
+    guard->onFailure = [self](const PluginFailure& failure) {
+        if (self)
+            self->widgetFailed(failure);
+    };
+
+    // Loading runs the plug-in's constructors, then its class table and
+    // makeWidgets(), then id() of each widget: all of it under one marker.
+    const CrashMarker::Scope entering(guard->marker, guard->markerEntry);
+    bool threw = false;
+    bool outOfDescriptors = false;
+    std::optional<WidgetList> widgets =
+        loadCode(bundlePath, *info, *verified, threw, outOfDescriptors);
+    if (!widgets && outOfDescriptors) {
+        // The code never ran: let a later rescan load it.
+        m_handledBundlePaths.erase(bundlePath);
+        record(name, kDescriptorsEnding);
+        return {};
+    }
     if (!widgets) {
-        record(name, kEntryEnding);
+        record(name, threw ? PluginCall::failureEnding({name, PluginOperation::MakeWidgets, {}})
+                           : kEntryEnding);
         return {};
     }
     removeDiagnostic(name);
-    return std::move(*widgets);
+    return acceptWidgets(name, *widgets, guard);
 }
 
 std::optional<WidgetList> PluginLoader::loadCode(const QString& bundlePath, const QJsonObject& info,
-                                                 const platform::VerifiedBundle& verified) const {
+                                                 const platform::VerifiedBundle& verified,
+                                                 bool& threw, bool& outOfDescriptors) {
     const std::optional<QString> executable = Bundle::executableRelativePath(info);
     const std::optional<QString> principalClass =
         platform::InfoDictionary::string(info, QStringLiteral("NSPrincipalClass"));
@@ -218,10 +284,14 @@ std::optional<WidgetList> PluginLoader::loadCode(const QString& bundlePath, cons
         return std::nullopt;
     const auto object =
         platform::SharedObjectLoader::loadImage(*image, QFileInfo(bundlePath).fileName());
-    if (!object)
+    if (!object) {
+        outOfDescriptors = object.isOutOfDescriptors();
         return std::nullopt;
-    const kit::ClassTable* table = platform::SharedObjectLoader::classTable(object.value());
-    if (!table)
+    }
+    const kit::ClassTable* table = nullptr;
+    if (!PluginCall::run(
+            [&] { table = platform::SharedObjectLoader::classTable(object.value()); }) ||
+        !table)
         return std::nullopt;
 
     const QByteArray wanted = principalClass->toUtf8();
@@ -231,10 +301,18 @@ std::optional<WidgetList> PluginLoader::loadCode(const QString& bundlePath, cons
             continue;
         if (!(record.interfaces & kit::AdoptsPluginEntry) || !record.classObject)
             return std::nullopt;
-        const PluginEntry* entry = record.classObject();
+        const PluginEntry* entry = nullptr;
+        WidgetList widgets;
+        if (!PluginCall::run([&] {
+                entry = record.classObject();
+                if (entry)
+                    widgets = entry->makeWidgets();
+            })) {
+            threw = true;
+            return std::nullopt;
+        }
         if (!entry)
             return std::nullopt;
-        WidgetList widgets = entry->makeWidgets();
         // A null widget would only crash the host later on.
         widgets.erase(std::remove(widgets.begin(), widgets.end(), nullptr), widgets.end());
         return widgets;
@@ -242,8 +320,91 @@ std::optional<WidgetList> PluginLoader::loadCode(const QString& bundlePath, cons
     return std::nullopt;
 }
 
+WidgetList PluginLoader::acceptWidgets(const QString& name, const WidgetList& made,
+                                       const std::shared_ptr<PluginBundleGuard>& guard) {
+    WidgetList accepted;
+    for (const auto& widget : made) {
+        QString id;
+        if (!PluginCall::run([&] { id = widget->id(); })) {
+            record(name, PluginCall::failureEnding({name, PluginOperation::ID, {}}));
+            continue;
+        }
+        const WidgetIDRules::Verdict verdict = WidgetIDRules::judge(id, m_presentedIDs);
+        if (verdict != WidgetIDRules::Verdict::Accepted) {
+            record(name, WidgetIDRules::refusalEnding(id, verdict));
+            continue;
+        }
+        m_presentedIDs.insert(id);
+        accepted.push_back(GuardedWidget::wrap(widget, id, guard));
+    }
+    return accepted;
+}
+
+void PluginLoader::widgetFailed(const PluginFailure& failure) {
+    record(failure.bundleName, PluginCall::failureEnding(failure));
+}
+
+QString PluginLoader::crashMarkerPath(const platform::UserDefaults& defaults) {
+    QString path = defaults.filePath();
+    if (path.isEmpty())
+        return QString();
+    if (path.endsWith(QLatin1String(".json")))
+        path.chop(5);
+    return path + QStringLiteral(".entering-plugin");
+}
+
+void PluginLoader::quarantineLeftover() {
+    const std::optional<CrashMarker::Entry> crashed = m_crashMarker.takeLeftover();
+    if (!crashed)
+        return;
+    QJsonObject held = quarantine();
+    held.insert(crashed->bundlePath, crashed->uniqueIdentifier);
+    m_defaults.setValue(QString::fromLatin1(kQuarantineKey), held);
+}
+
+QJsonObject PluginLoader::quarantine() const {
+    const std::optional<QJsonValue> held = m_defaults.value(QString::fromLatin1(kQuarantineKey));
+    return held && held->isObject() ? held->toObject() : QJsonObject();
+}
+
+bool PluginLoader::isQuarantined(const QString& bundlePath, const QString& uniqueIdentifier) {
+    QJsonObject held = quarantine();
+    const QJsonValue entry = held.value(bundlePath);
+    if (entry.isUndefined())
+        return false;
+    if (entry.isString() && entry.toString() == uniqueIdentifier)
+        return true;
+    // Another build now lies at that path: it gets its own chance.
+    held.remove(bundlePath);
+    m_defaults.setValue(QString::fromLatin1(kQuarantineKey), held);
+    return false;
+}
+
+QStringList PluginLoader::quarantinedBundleNames() const {
+    QStringList names;
+    for (const auto& [name, message] : m_diagnosticsByBundle) {
+        if (message.endsWith(kQuarantinedEnding))
+            names.append(name);
+    }
+    return names;
+}
+
+void PluginLoader::tryAgain(const QString& bundleName) {
+    QJsonObject held = quarantine();
+    for (const QString& path : held.keys()) {
+        if (QFileInfo(path).fileName() == bundleName)
+            held.remove(path);
+    }
+    m_defaults.setValue(QString::fromLatin1(kQuarantineKey), held);
+    if (m_rescan)
+        QTimer::singleShot(0, this, m_rescan);
+}
+
 void PluginLoader::record(const QString& name, const QString& ending) {
-    m_diagnosticsByBundle[name] = QStringLiteral("Skipped ") + name + ending;
+    // File names may hold anything but '/' and NUL; the message is one line.
+    m_diagnosticsByBundle[name] = QStringLiteral("Skipped ") +
+                                  platform::DisplayText::escaped(name, kMaxShownNameLength) +
+                                  ending;
     publishDiagnostics();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "CrashMarker.h"
 #include "PluginDirectoryWatcher.h"
+#include "PluginGuard.h"
 #include "TextOrder.h"
 
 #include <Platform/CodeSignature.h>
@@ -21,8 +23,12 @@ namespace platform {
 class UserDefaults;
 }
 
-/// Asked with the signer's identity before a third-party plug-in first loads; true = load.
-using ConsentFunction = std::function<bool(const QString& identity)>;
+/**
+ * Asked before a third-party plug-in first loads; true = load. @p identity is
+ * the signer's name made safe to show on one line; @p fingerprint the first
+ * 16 hex digits of the signer certificate's SHA-256, empty when ad hoc.
+ */
+using ConsentFunction = std::function<bool(const QString& identity, const QString& fingerprint)>;
 /// Receives the widgets of the bundles that one rescan loaded, in bundle file-name order.
 using NewWidgetsFunction = std::function<void(WidgetList widgets)>;
 
@@ -35,6 +41,12 @@ using NewWidgetsFunction = std::function<void(WidgetList widgets)>;
  *
  * A bundle that passed the seal and version checks is never looked at again
  * in this process, so folders can be rescanned as often as needed.
+ *
+ * Every widget handed out is a GuardedWidget: a call into the plug-in that
+ * throws takes that widget out (or, in makeWidgets(), the whole bundle) and
+ * leaves a diagnostic. Before velto first enters a third-party bundle's code
+ * it writes a crash marker; a marker found at the next start quarantines the
+ * bundle it names until the user asks to try it again.
  */
 class PluginLoader : public Observable {
     Q_OBJECT
@@ -78,19 +90,45 @@ public:
 
     static QString consentKey(const QString& identifier);
 
+    /// The key under which quarantined bundles are kept: bundle path -> unique identifier.
+    static constexpr const char* kQuarantineKey = "quarantinedPluginBundles";
+    /// Where the crash marker for @p defaults lives: beside its file, "<domain>.entering-plugin".
+    static QString crashMarkerPath(const platform::UserDefaults& defaults);
+    /// File names of the bundles now skipped because they stopped velto the last time it ran.
+    QStringList quarantinedBundleNames() const;
+    /**
+     * Lifts the quarantine of the bundle named @p bundleName (a file name) and,
+     * when a folder is watched, rescans it so that the bundle loads now.
+     */
+    void tryAgain(const QString& bundleName);
+
 private:
     WidgetList load(const QString& bundlePath, bool isThirdParty,
                     const ConsentFunction& warnBeforeFirstThirdPartyLoad);
     std::optional<WidgetList> loadCode(const QString& bundlePath, const QJsonObject& info,
-                                       const platform::VerifiedBundle& verified) const;
+                                       const platform::VerifiedBundle& verified, bool& threw,
+                                       bool& outOfDescriptors);
+    WidgetList acceptWidgets(const QString& name, const WidgetList& made,
+                             const std::shared_ptr<PluginBundleGuard>& guard);
+    void widgetFailed(const PluginFailure& failure);
+    void quarantineLeftover();
+    QJsonObject quarantine() const;
+    bool isQuarantined(const QString& bundlePath, const QString& uniqueIdentifier);
     void record(const QString& name, const QString& ending);
     void removeDiagnostic(const QString& name);
     void publishDiagnostics();
 
     std::map<QString, QString, CodePointLess> m_diagnosticsByBundle;
     std::set<QString> m_handledBundlePaths;
+    /// Bundles that failed the seal or version check: their state then, and the ending.
+    std::map<QString, std::pair<QByteArray, QString>> m_failedUnchanged;
     QStringList m_diagnosticMessages;
     platform::UserDefaults& m_defaults;
+    CrashMarker m_crashMarker;
+    /// Ids of every widget handed out so far, built-in ones included.
+    std::set<QString> m_presentedIDs;
+    /// Rescans the watched folder; set by watchForNewPlugins().
+    std::function<void()> m_rescan;
 };
 
 } // namespace velto

@@ -3,6 +3,8 @@
 #include "DisplayEnvironment.h"
 #include "MenuBarFit/MenuBarFit.h"
 #include "PassthroughHostingView.h"
+#include "PluginGuard.h"
+#include "PluginLoader.h"
 #include "PopoverContent.h"
 #include "PopoverShower.h"
 #include "SettingsPlacement.h"
@@ -86,7 +88,12 @@ StatusBarController::StatusBarController(SettingsStore& settings, PluginLoader& 
                                          std::unique_ptr<DisplayEnvironment> environment)
     : m_environment(std::move(environment)), m_lifecycle(settings), m_settings(settings),
       m_loader(loader), m_updateControls(updateControls), m_statusBar(statusBar),
-      m_popoverShower(popoverShower) {}
+      m_popoverShower(popoverShower) {
+    // A widget whose plug-in code failed is reported through the loader's
+    // diagnostics; it leaves the bar on the next turn of the loop, never in
+    // the middle of the call that failed.
+    m_loader.onChange(this, [this] { takeOutFailedWidgets(); });
+}
 
 StatusBarController::~StatusBarController() = default;
 
@@ -204,7 +211,7 @@ std::vector<StatusBarController::Slot*> StatusBarController::enabledSlots() cons
     std::vector<Slot*> enabled;
     for (const QString& id : m_slotOrder) {
         const auto found = m_slots.find(id);
-        if (found != m_slots.end() && m_settings.isEnabled(id))
+        if (found != m_slots.end() && isShown(*found->second))
             enabled.push_back(found->second.get());
     }
     return enabled;
@@ -229,7 +236,7 @@ void StatusBarController::relayout() {
         setVisibleIfChanged(*m_settingsItem, true);
     for (const auto& [id, slot] : m_slots) {
         if (slot->item) {
-            setVisibleIfChanged(*slot->item, m_settings.isEnabled(id));
+            setVisibleIfChanged(*slot->item, isShown(*slot));
             // A hidden item's length is kept up to date too, so it shows at its width.
             setLengthIfChanged(*slot->item, slot->contentWidth + WidgetLifecycle::itemPadding);
         }
@@ -264,6 +271,22 @@ void StatusBarController::relayoutCombined(const std::vector<Slot*>& enabled, do
         setFrameIfChanged(*m_gearHosting, QRectF(layout.offsets.back(), 0, gearWidth, thickness));
     if (m_combinedItem)
         setLengthIfChanged(*m_combinedItem, layout.total);
+}
+
+bool StatusBarController::isShown(const Slot& slot) const {
+    return m_settings.isEnabled(slot.widget->id()) && !GuardedWidget::hasFailed(slot.widget.get());
+}
+
+void StatusBarController::takeOutFailedWidgets() {
+    std::size_t failed = 0;
+    for (const auto& widget : m_widgets)
+        failed += GuardedWidget::hasFailed(widget.get()) ? 1 : 0;
+    if (failed == m_failedWidgetCount)
+        return;
+    m_failedWidgetCount = failed;
+    // The failed widget's popover may be the open one.
+    m_popoverShower.closeAll();
+    applyCombinedState();
 }
 
 void StatusBarController::applyEnabledState() {

@@ -122,6 +122,9 @@ private:
     platform::StatusItem* makeWidgetItem(Slot& slot);
     void presentSettingsMenuItem();
     std::vector<Slot*> enabledSlots() const;
+    /// Enabled in the settings, and its plug-in has not failed.
+    bool isShown(const Slot& slot) const;
+    void takeOutFailedWidgets();
     void relayout();
     void relayoutCombined(const std::vector<Slot*>& enabled, double thickness);
     void combinedClicked(platform::StatusBarButton& button);
@@ -150,6 +153,7 @@ private:
     WidgetLifecycleTracker m_lifecycle;
     platform::StatusItem* m_settingsItem = nullptr;
     std::unique_ptr<SettingsWindow> m_settingsWindow;
+    std::size_t m_failedWidgetCount = 0;
 
     SettingsStore& m_settings;
     PluginLoader& m_loader;

@@ -8,13 +8,14 @@
 
 namespace velto {
 
-bool warnBeforeFirstThirdPartyLoad(const QString& identity, bool isSmokeTest) {
+bool warnBeforeFirstThirdPartyLoad(const QString& identity, const QString& fingerprint,
+                                   bool isSmokeTest) {
     if (isSmokeTest) {
         Console::printLine(SmokeTest::autoApprovedLine(identity));
         return true;
     }
     platform::Application::activateIgnoringOtherApps();
-    return platform::ConsentAlert::run(identity);
+    return platform::ConsentAlert::run(identity, fingerprint);
 }
 
 } // namespace velto

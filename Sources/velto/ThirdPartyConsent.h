@@ -9,6 +9,7 @@ namespace velto {
  * prints "SMOKE_TEST_AUTO_APPROVED_THIRD_PARTY: <identity>" and agrees;
  * otherwise it brings velto to the front and asks with a modal alert.
  */
-bool warnBeforeFirstThirdPartyLoad(const QString& identity, bool isSmokeTest);
+bool warnBeforeFirstThirdPartyLoad(const QString& identity, const QString& fingerprint,
+                                   bool isSmokeTest);
 
 } // namespace velto

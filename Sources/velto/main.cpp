@@ -3,6 +3,7 @@
 
 #include "ApplicationWiring.h"
 #include "Console.h"
+#include "PluginGuard.h"
 #include "PluginLoader.h"
 #include "ReopenDelegate.h"
 #include "SmokeTest.h"
@@ -37,8 +38,11 @@ void printSmokeTestSummary(const QStringList& arguments, const WidgetList& widge
     if (!seconds)
         return;
     QStringList ids;
+    // A widget whose plug-in failed while it was presented is out of the bar
+    // and has its diagnostic below instead.
     for (const auto& widget : widgets)
-        ids.append(widget->id());
+        if (!GuardedWidget::hasFailed(widget.get()))
+            ids.append(widget->id());
     Console::printLine(SmokeTest::loadedWidgetsLine(ids));
     for (const QString& message : loader.diagnosticMessages())
         Console::printLine(SmokeTest::diagnosticLine(message));
@@ -95,10 +99,11 @@ int main(int argc, char** argv) {
 
     // 9. The first load.
     const bool isSmokeTest = context.isSmokeTest;
-    context.widgets = loader.loadAll(
-        context.builtInDirectory, context.userDirectory, [isSmokeTest](const QString& identity) {
-            return warnBeforeFirstThirdPartyLoad(identity, isSmokeTest);
-        });
+    context.widgets =
+        loader.loadAll(context.builtInDirectory, context.userDirectory,
+                       [isSmokeTest](const QString& identity, const QString& fingerprint) {
+                           return warnBeforeFirstThirdPartyLoad(identity, fingerprint, isSmokeTest);
+                       });
 
     // 10. Say so when nothing loaded: usually a build that was not packaged.
     if (context.widgets.empty())

@@ -46,6 +46,13 @@ int runCodesign(const QStringList& arguments, QString* output) {
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+QStringList idsOf(const WidgetList& widgets) {
+    QStringList ids;
+    for (const auto& widget : widgets)
+        ids.append(widget->id());
+    return ids;
+}
+
 int makeWidgetsCalls() {
     return qEnvironmentVariableIntValue("VELTO_FIXTURE_MAKE_WIDGETS_CALLS");
 }

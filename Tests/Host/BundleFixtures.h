@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <VeltoPluginKit/VeltoWidget.h>
 
 namespace velto::test {
 
@@ -16,6 +17,8 @@ bool flipByte(const QString& file);
 QString executableOf(const QString& bundle);
 /// Runs velto-codesign; returns its exit code and, in @p output, its standard output.
 int runCodesign(const QStringList& arguments, QString* output = nullptr);
+/// The ids of @p widgets, in their order.
+QStringList idsOf(const WidgetList& widgets);
 /// How often the fixture plug-in's makeWidgets() ran in this process.
 int makeWidgetsCalls();
 

@@ -16,8 +16,8 @@ TEST(ConsentAlert, OffersLoadFirstAsTheDefaultThenDontLoad) {
     EXPECT_EQ(
         box->informativeText(),
         QStringLiteral(
-            "A plugin signed by \"Jane Developer\" wants to load for the first time. Third-party "
-            "plugins run with the same access to your Mac as velto itself."));
+            "A plugin signed by \"\u2068Jane Developer\u2069\" wants to load for the first time. "
+            "Third-party plugins run with the same access to your computer as velto itself."));
     const QList<QAbstractButton*> buttons = box->buttons();
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Load"));

@@ -38,7 +38,8 @@ TEST(DiagnosticsView, GainsAndLosesRowsWhileShown) {
     EXPECT_THAT(view.rows(),
                 ElementsAre("Skipped A.bundle: incompatible or unreadable plugin API version"));
 
-    copyBundle(fixtureBundle(QStringLiteral("Good")), folder, QStringLiteral("A.bundle"));
+    copyBundle(fixtureBundle(QStringLiteral("faulty/NullViews")), folder,
+               QStringLiteral("A.bundle"));
     loader.loadBundles(folder, false, {});
     QTest::qWait(20);
     EXPECT_THAT(view.rows(), IsEmpty()) << "the sentence is back";

@@ -29,7 +29,7 @@ const QString kAdHoc = QString::fromUtf8(platform::CodeSignature::kAdHocIdentity
 struct ConsentRecorder {
     explicit ConsentRecorder(bool agree) : answer(agree) {}
     ConsentFunction function() {
-        return [this](const QString& identity) {
+        return [this](const QString& identity, const QString&) {
             asked.append(identity);
             return answer;
         };
@@ -73,13 +73,6 @@ protected:
     QString user;
 };
 
-QStringList idsOf(const WidgetList& widgets) {
-    QStringList ids;
-    for (const auto& widget : widgets)
-        ids.append(widget->id());
-    return ids;
-}
-
 } // namespace
 
 TEST_F(PluginLoaderTest, LoadsBuiltInBundlesInFileNameOrderAndCreatesTheUserFolder) {
@@ -100,9 +93,14 @@ TEST_F(PluginLoaderTest, LoadsBuiltInBundlesInFileNameOrderAndCreatesTheUserFold
     ConsentRecorder consent(false);
     const WidgetList widgets = loader.loadAll(builtIn, user, consent.function());
 
-    EXPECT_EQ(widgets.size(), 3u);
+    // Three copies of one plug-in: the first in file-name order keeps the id.
+    EXPECT_EQ(widgets.size(), 1u);
     EXPECT_EQ(makeWidgetsCalls(), 3);
-    EXPECT_THAT(loader.diagnosticMessages(), IsEmpty());
+    EXPECT_THAT(loader.diagnosticMessages(),
+                ElementsAre("Skipped A.bundle: widget id \"fixture\" is already used by another "
+                            "widget",
+                            "Skipped B.bundle: widget id \"fixture\" is already used by another "
+                            "widget"));
     EXPECT_THAT(consent.asked, IsEmpty()) << "built-in bundles never ask";
     EXPECT_TRUE(QDir(user).exists());
 }
@@ -302,7 +300,8 @@ TEST_F(PluginLoaderTest, ConsentNamesTheCertificateSigner) {
 
     PluginLoader loader(defaults);
     ConsentRecorder consent(true);
-    EXPECT_EQ(loader.loadAll(builtIn, user, consent.function()).size(), 3u);
+    // All three are copies of one plug-in: only the built-in keeps the id.
+    EXPECT_EQ(loader.loadAll(builtIn, user, consent.function()).size(), 1u);
     ASSERT_EQ(consent.asked.size(), 2);
     EXPECT_EQ(consent.asked.at(0), QStringLiteral("Velto Test Signer"));
     EXPECT_TRUE(consent.asked.at(1).contains(QStringLiteral("Velto Tests")))
@@ -316,7 +315,7 @@ TEST_F(PluginLoaderTest, CodeSwappedAfterTheCheckNeverRuns) {
     PluginLoader loader(defaults);
     // The consent alert runs between the seal check and the code load: the
     // moment a swap would have to happen.
-    const ConsentFunction swapThenAgree = [&](const QString&) {
+    const ConsentFunction swapThenAgree = [&](const QString&, const QString&) {
         const QString code = executableOf(bundle);
         QFile::remove(code);
         EXPECT_TRUE(QFile::copy(intruder, code));

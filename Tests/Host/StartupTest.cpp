@@ -42,6 +42,19 @@ QString widgetLine(const QStringList& extra = {}) {
     return QStringLiteral("SMOKE_TEST_LOADED_WIDGET_IDS: ") + ids.join(QLatin1Char(','));
 }
 
+/// A copy of the packaged application with the executable and the kit but no plug-ins.
+QString appWithoutPlugins(const QString& prefix) {
+    const QString app = makeTempFolder(prefix) + QStringLiteral("/velto.app");
+    const QString contents =
+        QFileInfo(QStringLiteral(VELTO_APP_EXECUTABLE)).absolutePath() + QStringLiteral("/..");
+    QDir().mkpath(app + QStringLiteral("/Contents"));
+    for (const char* part : {"Linux", "Frameworks", "Info.json"})
+        QProcess::execute(QStringLiteral("cp"),
+                          {QStringLiteral("-a"), contents + QLatin1Char('/') + QLatin1String(part),
+                           app + QStringLiteral("/Contents/")});
+    return app;
+}
+
 struct ChildRun {
     int exitCode = -1;
     bool finished = false;
@@ -135,7 +148,9 @@ TEST_F(StartupTest, ThirdPartyBundlesAreApprovedAutomaticallyAndFailuresReported
         ElementsAre(
             kAutoApprovedAdHoc, kAutoApprovedAdHoc,
             "SMOKE_TEST_AUTO_APPROVED_THIRD_PARTY: Jane Plugin Developer",
-            widgetLine({QStringLiteral("cpu"), QStringLiteral("fixture")}),
+            widgetLine({QStringLiteral("fixture")}),
+            "SMOKE_TEST_DIAGNOSTIC: Skipped CPUCopy.bundle: widget id \"cpu\" is already used by "
+            "another widget",
             "SMOKE_TEST_DIAGNOSTIC: Skipped NoClass.bundle: failed to load or find PluginEntry",
             "SMOKE_TEST_DIAGNOSTIC: Skipped NoSeal.bundle: invalid or missing signature",
             "SMOKE_TEST_DIAGNOSTIC: Skipped Tampered.bundle: invalid or missing signature",
@@ -193,14 +208,7 @@ TEST_F(StartupTest, ANegativeValueExitsAtOnce) {
 
 TEST_F(StartupTest, ZeroWidgetsAreReportedOnStandardError) {
     // An application bundle with the executable and the kit but no plug-ins.
-    const QString app = makeTempFolder(QStringLiteral("bare")) + QStringLiteral("/velto.app");
-    const QString contents =
-        QFileInfo(QStringLiteral(VELTO_APP_EXECUTABLE)).absolutePath() + QStringLiteral("/..");
-    QDir().mkpath(app + QStringLiteral("/Contents"));
-    for (const char* part : {"Linux", "Frameworks", "Info.json"})
-        QProcess::execute(QStringLiteral("cp"),
-                          {QStringLiteral("-a"), contents + QLatin1Char('/') + QLatin1String(part),
-                           app + QStringLiteral("/Contents/")});
+    const QString app = appWithoutPlugins(QStringLiteral("bare"));
     const ChildRun result = run({QStringLiteral("--smoke-test-exit-after=0")}, 20000,
                                 app + QStringLiteral("/Contents/Linux/velto"));
     ASSERT_TRUE(result.finished);
@@ -270,4 +278,95 @@ TEST_F(StartupTest, AnOpenSocketFolderIsOneLineAndVeltoRunsOnWithoutHandOver) {
                                              "used: its mode is 0705, not 0700")
                                   .arg(folder));
     EXPECT_TRUE(QDir(folder).isEmpty()) << "nothing was made in it";
+}
+
+namespace {
+
+QString faultyBundle(const QString& entry) {
+    return QStringLiteral(VELTO_FIXTURE_DIR "/faulty/") + entry + QStringLiteral(".bundle");
+}
+
+} // namespace
+
+TEST_F(StartupTest, FaultyPlugInsAreReportedAndTheRestRuns) {
+    for (const char* entry :
+         {"MakeWidgetsInt", "StartStd", "MenuBarViewStd", "PublicIPInt", "NewlineID", "BuiltInID"})
+        copyBundle(faultyBundle(QLatin1String(entry)), userFolder(),
+                   QLatin1String(entry) + QStringLiteral(".bundle"));
+
+    const ChildRun result = run({QStringLiteral("--smoke-test-exit-after=0")});
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    const QStringList approvals = result.lines.filter(QStringLiteral("SMOKE_TEST_AUTO_APPROVED"));
+    EXPECT_EQ(approvals.size(), 6);
+    // The built-in "cpu" comes first; a third-party widget of that id is refused.
+    const bool cpuBuiltIn = widgetLine().contains(QLatin1String("cpu"));
+    QStringList extra{QStringLiteral("ip-int-ok"), QStringLiteral("menu-std-ok"),
+                      QStringLiteral("start-std-ok")};
+    QStringList expected;
+    if (cpuBuiltIn)
+        expected.append(QStringLiteral("SMOKE_TEST_DIAGNOSTIC: Skipped BuiltInID.bundle: widget id "
+                                       "\"cpu\" is already used by another widget"));
+    else
+        extra.append(QStringLiteral("cpu"));
+    expected.prepend(widgetLine(extra));
+    expected << QStringLiteral("SMOKE_TEST_DIAGNOSTIC: Skipped MakeWidgetsInt.bundle: the plug-in "
+                               "failed while starting")
+             << QStringLiteral("SMOKE_TEST_DIAGNOSTIC: Skipped MenuBarViewStd.bundle: widget "
+                               "menu-std failed while making its menu bar view")
+             << QStringLiteral("SMOKE_TEST_DIAGNOSTIC: Skipped NewlineID.bundle: widget id "
+                               "\"evil\\u{000a}SMOKE_TEST_LOADED_WIDGET_IDS: forged\" is not 1 to "
+                               "64 characters of a-z, 0-9, '.', '_' or '-'")
+             << QStringLiteral("SMOKE_TEST_DIAGNOSTIC: Skipped PublicIPInt.bundle: widget ip-int "
+                               "failed while switching its public IP lookup")
+             << QStringLiteral("SMOKE_TEST_DIAGNOSTIC: Skipped StartStd.bundle: widget start-std "
+                               "failed while starting");
+    EXPECT_EQ(result.lines.mid(approvals.size()), expected);
+}
+
+TEST_F(StartupTest, APlugInThatCrashedVeltoIsSkippedAtTheNextStart) {
+    copyBundle(faultyBundle(QStringLiteral("MenuBarViewCrash")), userFolder(),
+               QStringLiteral("Crasher.bundle"));
+    const ChildRun crashed = run({QStringLiteral("--smoke-test-exit-after=0")});
+    ASSERT_TRUE(crashed.finished);
+    EXPECT_NE(crashed.exitCode, 0) << "the plug-in takes this run down";
+
+    const ChildRun next = run({QStringLiteral("--smoke-test-exit-after=0")});
+    ASSERT_TRUE(next.finished);
+    EXPECT_EQ(next.exitCode, 0) << next.errors.toStdString();
+    EXPECT_THAT(next.lines,
+                ElementsAre(widgetLine(), "SMOKE_TEST_DIAGNOSTIC: Skipped Crasher.bundle: it "
+                                          "stopped velto the last time it ran"))
+        << "no consent is asked for a quarantined bundle, and the built-ins load";
+}
+
+TEST_F(StartupTest, ABuiltInPlugInIsNeverQuarantined) {
+    // An application bundle whose built-in folder holds the crashing plug-in.
+    const QString app = appWithoutPlugins(QStringLiteral("crashing"));
+    copyBundle(faultyBundle(QStringLiteral("MenuBarViewCrash")),
+               app + QStringLiteral("/Contents/Resources/Plugins"),
+               QStringLiteral("Crasher.bundle"));
+    for (int i = 0; i < 2; ++i) {
+        const ChildRun result = run({QStringLiteral("--smoke-test-exit-after=0")}, 20000,
+                                    app + QStringLiteral("/Contents/Linux/velto"));
+        ASSERT_TRUE(result.finished);
+        EXPECT_NE(result.exitCode, 0) << "run " << i;
+    }
+}
+
+TEST_F(StartupTest, AnOversizedBundleIsRefusedWithoutHoldingUpTheStart) {
+    const QString bundle = copyBundle(fixtureBundle(QStringLiteral("Good")), userFolder(),
+                                      QStringLiteral("Huge.bundle"));
+    QFile huge(bundle + QStringLiteral("/Contents/huge.bin"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(8LL * 1024 * 1024 * 1024)) << "an 8 GiB sparse file";
+    huge.close();
+
+    const ChildRun result = run({QStringLiteral("--smoke-test-exit-after=0")});
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_THAT(
+        result.lines,
+        ElementsAre(widgetLine(),
+                    "SMOKE_TEST_DIAGNOSTIC: Skipped Huge.bundle: invalid or missing signature"));
 }

@@ -2,7 +2,12 @@
 // watcher, against real sealed fixture bundles.
 
 #include "PluginLoader.h"
+#include "PopoverShower.h"
+#include "SettingsStore.h"
+#include "StatusBarController.h"
 
+#include <Platform/OwnStatusBar.h>
+#include <Platform/StatusItem.h>
 #include <Platform/UserDefaults.h>
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,7 +45,7 @@ protected:
 
     void startWatching() {
         watcher = loader.watchForNewPlugins(
-            user, [](const QString&) { return true; },
+            user, [](const QString&, const QString&) { return true; },
             [this](WidgetList widgets) {
                 deliveries.push_back(idsOf(widgets));
                 delays.push_back(sinceCopied.elapsed());
@@ -113,8 +118,9 @@ TEST_F(HotLoadingTest, TouchingFilesWithNothingNewRescansButHandsNothingOn) {
     copyTree(kHostFixtures + QStringLiteral("/Good.bundle"), user + QStringLiteral("/Good.bundle"));
     copyTree(kHostFixtures + QStringLiteral("/Unsigned.bundle"),
              user + QStringLiteral("/Unsigned.bundle"));
-    ASSERT_THAT(idsOf(loader.loadBundles(user, true, [](const QString&) { return true; })),
-                ElementsAre(QStringLiteral("fixture")));
+    ASSERT_THAT(
+        idsOf(loader.loadBundles(user, true, [](const QString&, const QString&) { return true; })),
+        ElementsAre(QStringLiteral("fixture")));
     startWatching();
     // Each rescan checks the unsigned bundle again and republishes its diagnostic.
     QSignalSpy rescans(&loader, &Observable::willChange);
@@ -127,4 +133,31 @@ TEST_F(HotLoadingTest, TouchingFilesWithNothingNewRescansButHandsNothingOn) {
     QTest::qWait(1500);
     EXPECT_GE(rescans.count(), 2);
     EXPECT_THAT(deliveries, IsEmpty());
+}
+
+TEST_F(HotLoadingTest, AFaultyBundleDroppedInTakesOutOnlyItsFailingWidget) {
+    SettingsStore settings(defaults);
+    platform::OwnStatusBar bar;
+    PopoverShower shower;
+    StatusBarController controller(settings, loader, nullptr, bar, shower);
+    watcher = loader.watchForNewPlugins(
+        user, [](const QString&, const QString&) { return true; },
+        [&](WidgetList widgets) {
+            deliveries.push_back(idsOf(widgets));
+            controller.present(widgets);
+        });
+    ASSERT_TRUE(watcher->isWatching());
+    copyTree(kHostFixtures + QStringLiteral("/faulty/StartInt.bundle"),
+             user + QStringLiteral("/StartInt.bundle"));
+    ASSERT_TRUE(waitForDeliveries(1));
+    QTest::qWait(20);
+
+    const auto shown = [&](const char* id) {
+        const StatusBarController::Slot* slot = controller.slot(QString::fromLatin1(id));
+        return slot && slot->item && slot->item->isVisible();
+    };
+    EXPECT_FALSE(shown("start-int"));
+    EXPECT_TRUE(shown("start-int-ok"));
+    EXPECT_THAT(loader.diagnosticMessages(),
+                ElementsAre("Skipped StartInt.bundle: widget start-int failed while starting"));
 }

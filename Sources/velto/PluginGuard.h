@@ -1,0 +1,143 @@
+#pragma once
+
+#include "CrashMarker.h"
+
+#include <QString>
+#include <VeltoPluginKit/PublicIPToggleable.h>
+#include <VeltoPluginKit/VeltoWidget.h>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace velto {
+
+/// The calls velto makes into plug-in code.
+enum class PluginOperation : std::uint8_t {
+    MakeWidgets,
+    ID,
+    DisplayName,
+    Start,
+    Stop,
+    MenuBarView,
+    DetailView,
+    SetPublicIPLookupEnabled,
+};
+
+/// One call into plug-in code that threw instead of returning.
+struct PluginFailure {
+    QString bundleName;
+    PluginOperation operation = PluginOperation::MakeWidgets;
+    /// The widget's id; empty for makeWidgets() and id().
+    QString widgetID;
+};
+
+/// Runs calls into plug-in code so that nothing they throw crosses into velto.
+namespace PluginCall {
+
+/// Runs @p call; false when it threw anything at all, which is then dropped.
+template <typename Call> bool run(Call&& call) noexcept {
+    try {
+        call();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+/// The diagnostic ending for @p failure: ": the plug-in failed while …".
+QString failureEnding(const PluginFailure& failure);
+
+} // namespace PluginCall
+
+/**
+ * What the widgets of one loaded bundle share: the bundle's name, the crash
+ * marker to write before entering third-party code (null for built-in
+ * bundles, which are never quarantined), and where failures go.
+ */
+struct PluginBundleGuard {
+    QString bundleName;
+    CrashMarker::Entry markerEntry;
+    CrashMarker* marker = nullptr;
+    std::function<void(const PluginFailure&)> onFailure;
+};
+
+/**
+ * A plug-in's widget as velto holds it: every call into the plug-in is
+ * guarded, so an exception of any type ends at this boundary. A widget whose
+ * call threw is failed from then on: it is stopped, every later call does
+ * nothing (views come back null, the name is the id), and the failure is
+ * reported once through its bundle's guard.
+ *
+ * The id was asked for and checked once, at load; it is never asked again.
+ * The first call of each operation of a third-party widget is wrapped in the
+ * crash marker, so a crash there quarantines the bundle; later calls of the
+ * same operation are not, and cost no file writes.
+ */
+class GuardedWidget : public VeltoWidget {
+public:
+    /// @p inner under @p guard with the checked @p id; a GuardedToggleableWidget when @p inner
+    /// also plays PublicIPToggleable.
+    static std::shared_ptr<GuardedWidget> wrap(std::shared_ptr<VeltoWidget> inner, QString id,
+                                               std::shared_ptr<const PluginBundleGuard> guard);
+
+    /// The failed state of @p widget when it is a GuardedWidget; false for any other.
+    static bool hasFailed(const VeltoWidget* widget);
+
+    QString id() const override { return m_id; }
+    QString displayName() const override;
+    void start(double interval) override;
+    void stop() override;
+    std::unique_ptr<QWidget> menuBarView() override;
+    std::unique_ptr<QWidget> detailView() override;
+
+    bool hasFailed() const { return m_failed; }
+    const QString& bundleName() const { return m_guard->bundleName; }
+    const std::shared_ptr<VeltoWidget>& inner() const { return m_inner; }
+
+protected:
+    GuardedWidget(std::shared_ptr<VeltoWidget> inner, QString id,
+                  std::shared_ptr<const PluginBundleGuard> guard);
+
+    /// Runs @p call into the plug-in as @p operation; false when it failed now or before.
+    template <typename Call> bool guarded(PluginOperation operation, Call&& call) const;
+
+private:
+    void fail(PluginOperation operation) const;
+
+    std::shared_ptr<VeltoWidget> m_inner;
+    QString m_id;
+    std::shared_ptr<const PluginBundleGuard> m_guard;
+    mutable bool m_failed = false;
+    mutable std::uint32_t m_entered = 0;
+};
+
+/// A guarded widget that also plays PublicIPToggleable, as its plug-in widget does.
+class GuardedToggleableWidget final : public GuardedWidget, public PublicIPToggleable {
+public:
+    GuardedToggleableWidget(std::shared_ptr<VeltoWidget> inner, QString id,
+                            std::shared_ptr<const PluginBundleGuard> guard,
+                            PublicIPToggleable& toggleable);
+
+    void setPublicIPLookupEnabled(bool enabled) override;
+
+private:
+    PublicIPToggleable& m_toggleable;
+};
+
+template <typename Call> bool GuardedWidget::guarded(PluginOperation operation, Call&& call) const {
+    if (m_failed)
+        return false;
+    const std::uint32_t bit = 1u << static_cast<unsigned>(operation);
+    CrashMarker* marker = (m_entered & bit) ? nullptr : m_guard->marker;
+    m_entered |= bit;
+    bool returned = false;
+    {
+        const CrashMarker::Scope entering(marker, m_guard->markerEntry);
+        returned = PluginCall::run(std::forward<Call>(call));
+    }
+    if (!returned)
+        fail(operation);
+    return returned;
+}
+
+} // namespace velto
