@@ -5,8 +5,8 @@
 #   ${CMAKE_INSTALL_BINDIR}/velto               relative link to velto.app/Contents/Linux/velto
 #   ${CMAKE_INSTALL_BINDIR}/velto-codesign
 #   ${CMAKE_INSTALL_INCLUDEDIR}/VeltoPluginKit  the kit's public headers
-#   ${CMAKE_INSTALL_LIBDIR}/cmake/VeltoPluginKit find_package(VeltoPluginKit)
-#   ${CMAKE_INSTALL_LIBDIR}/pkgconfig/VeltoPluginKit.pc
+#   <libdir>/cmake/VeltoPluginKit               find_package(VeltoPluginKit)
+#   <libdir>/pkgconfig/VeltoPluginKit.pc         (<libdir>: lib/<triplet> on multiarch systems)
 #   ${CMAKE_INSTALL_DATADIR}/applications, icons, metainfo, man, doc
 #
 # velto finds its bundle from the resolved /proc/self/exe, so it runs the same
@@ -30,7 +30,10 @@ function(velto_relative_install_path out from to)
     set(${out} "${relative}" PARENT_SCOPE)
 endfunction()
 
-install(DIRECTORY ${VELTO_APP_DIR} DESTINATION ${VELTO_INSTALL_APP_PARENT} USE_SOURCE_PERMISSIONS)
+# Shared libraries are not programs: 0644, as on any Debian system.
+install(DIRECTORY ${VELTO_APP_DIR} DESTINATION ${VELTO_INSTALL_APP_PARENT} USE_SOURCE_PERMISSIONS
+    REGEX "/Contents/Frameworks/[^/]+\\.so\\.[0-9.]+$"
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 velto_relative_install_path(velto_link_target ${CMAKE_INSTALL_BINDIR}
     ${VELTO_INSTALL_APP_PARENT}/velto.app/Contents/Linux/velto)
@@ -50,7 +53,13 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/Sources/VeltoPluginKit/include/VeltoPlugin
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
     FILES_MATCHING PATTERN "*.h")
 
-set(VELTO_INSTALL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/VeltoPluginKit)
+# The CMake package and the .pc file describe a library of this architecture:
+# on a multiarch system they go to lib/<triplet>, where both tools look first.
+set(VELTO_INSTALL_ARCH_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+if(CMAKE_LIBRARY_ARCHITECTURE AND CMAKE_INSTALL_LIBDIR STREQUAL "lib")
+    set(VELTO_INSTALL_ARCH_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
+set(VELTO_INSTALL_CMAKE_DIR ${VELTO_INSTALL_ARCH_LIBDIR}/cmake/VeltoPluginKit)
 set(VELTO_KIT_SONAME libVeltoPluginKit.so.1)
 set(VELTO_INSTALL_KIT_SONAME_PATH ${VELTO_INSTALL_FRAMEWORKS}/${VELTO_KIT_SONAME})
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/VeltoPluginKitConfig.cmake.in
@@ -66,10 +75,10 @@ install(FILES
         ${CMAKE_SOURCE_DIR}/cmake/AssembleBundle.cmake
     DESTINATION ${VELTO_INSTALL_CMAKE_DIR})
 
-velto_relative_install_path(velto_pc_to_prefix ${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+velto_relative_install_path(velto_pc_to_prefix ${VELTO_INSTALL_ARCH_LIBDIR}/pkgconfig /prefix)
 velto_relative_install_path(velto_pc_includedir /prefix ${CMAKE_INSTALL_INCLUDEDIR})
 velto_relative_install_path(velto_pc_libdir /prefix ${VELTO_INSTALL_FRAMEWORKS})
 configure_file(${CMAKE_SOURCE_DIR}/cmake/VeltoPluginKit.pc.in
     ${CMAKE_BINARY_DIR}/install-config/VeltoPluginKit.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/install-config/VeltoPluginKit.pc
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+    DESTINATION ${VELTO_INSTALL_ARCH_LIBDIR}/pkgconfig)
