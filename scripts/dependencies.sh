@@ -1,7 +1,9 @@
 # Sourced by the other scripts: installs the Debian packages velto needs that
 # are missing, with apt-get as root or through sudo. Safe to run again.
 
-VELTO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libdbus-1-dev libgl-dev libssl-dev fonts-dejavu-core"
+VELTO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libdbus-1-dev libgl-dev libssl-dev fonts-dejavu-core librsvg2-bin"
+# Building the Debian package (cpack, dpkg-shlibdeps) and checking what it installs.
+VELTO_PACKAGING_PACKAGES="dpkg-dev file lintian desktop-file-utils appstream"
 VELTO_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev dbus xvfb xauth clang libclang-rt-14-dev"
 # A real tray host for the end-to-end run; that run is skipped without them.
 VELTO_TRAY_HOST_PACKAGES="xfce4-panel xdotool x11-utils"
@@ -36,6 +38,6 @@ velto_jobs() {
 # Configures and builds the Release app bundle in build/.
 velto_build_release() {
     cmake -S "$VELTO_ROOT" -B "$VELTO_ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DVELTO_BUILD_TESTS=OFF -DVELTO_BUILD_BENCHMARKS=OFF >/dev/null &&
+        -DVELTO_BUILD_TESTS=OFF -DVELTO_BUILD_BENCHMARKS=OFF -DVELTO_PACKAGE_BUILD=ON >/dev/null &&
         cmake --build "$VELTO_ROOT/build" --target package -j "$(velto_jobs)"
 }
