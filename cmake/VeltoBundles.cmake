@@ -31,10 +31,17 @@ function(velto_add_bundle target)
 }
 ")
     endif()
+    # In velto's own build the signer is its velto-codesign target; a plug-in
+    # built against an installed velto uses the installed tool.
     if(ARG_UNSIGNED)
         set(signer "")
-    else()
+        set(signer_dependency "")
+    elseif(TARGET velto-codesign)
         set(signer $<TARGET_FILE:velto-codesign>)
+        set(signer_dependency velto-codesign)
+    else()
+        set(signer ${VELTO_CODESIGN_EXECUTABLE})
+        set(signer_dependency ${VELTO_CODESIGN_EXECUTABLE})
     endif()
     string(MAKE_C_IDENTIFIER "${bundle_file_name}" stamp_name)
     set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${stamp_name}_${target}.stamp)
@@ -46,7 +53,7 @@ function(velto_add_bundle target)
             -DSIGNER=${signer}
             -P ${VELTO_ASSEMBLE_BUNDLE_SCRIPT}
         COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-        DEPENDS ${target} ${info_file} ${VELTO_ASSEMBLE_BUNDLE_SCRIPT} $<$<NOT:$<BOOL:${ARG_UNSIGNED}>>:velto-codesign>
+        DEPENDS ${target} ${info_file} ${VELTO_ASSEMBLE_BUNDLE_SCRIPT} ${signer_dependency}
         COMMENT "Assembling ${bundle_file_name}"
         VERBATIM)
     if(NOT ARG_STAMP_TARGET)
@@ -60,6 +67,10 @@ endfunction()
 # A bundle that ships inside velto.app under Contents/Resources/Plugins.
 function(velto_add_builtin_plugin target)
     cmake_parse_arguments(ARG "" "BUNDLE;PRINCIPAL_CLASS" "" ${ARGN})
+    # The module runs from X.bundle/Contents/Linux; the kit is velto.app/Contents/Frameworks.
+    set_target_properties(${target} PROPERTIES
+        BUILD_WITH_INSTALL_RPATH ON
+        INSTALL_RPATH "\$ORIGIN/../../../../../Frameworks")
     velto_add_bundle(${target}
         BUNDLE_DIR ${CMAKE_BINARY_DIR}/velto.app/Contents/Resources/Plugins/${ARG_BUNDLE}.bundle
         PRINCIPAL_CLASS ${ARG_PRINCIPAL_CLASS}

@@ -1,7 +1,9 @@
 # Sourced by the other scripts: installs the Debian packages velto needs that
 # are missing, with apt-get as root or through sudo. Safe to run again.
 
-VELTO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libdbus-1-dev libgl-dev libssl-dev fonts-dejavu-core"
+VELTO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libdbus-1-dev libgl-dev libssl-dev fonts-dejavu-core librsvg2-bin"
+# Building the Debian package (cpack, dpkg-shlibdeps) and checking what it installs.
+VELTO_PACKAGING_PACKAGES="dpkg-dev file lintian desktop-file-utils appstream"
 # iproute2 (ip) and util-linux (unshare) give each test a network namespace
 # with only loopback; locales builds the decimal-comma locale a test needs.
 VELTO_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev dbus xvfb xauth clang libclang-rt-14-dev iproute2 util-linux locales"
@@ -63,6 +65,6 @@ velto_jobs() {
 # Configures and builds the Release app bundle in build/.
 velto_build_release() {
     cmake -S "$VELTO_ROOT" -B "$VELTO_ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DVELTO_BUILD_TESTS=OFF -DVELTO_BUILD_BENCHMARKS=OFF >/dev/null &&
+        -DVELTO_BUILD_TESTS=OFF -DVELTO_BUILD_BENCHMARKS=OFF -DVELTO_PACKAGE_BUILD=ON >/dev/null &&
         cmake --build "$VELTO_ROOT/build" --target package -j "$(velto_jobs)"
 }

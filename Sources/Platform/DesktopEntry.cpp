@@ -147,17 +147,20 @@ bool isTrue(const std::optional<QString>& value) {
     return value && *value == QLatin1String("true");
 }
 
-QByteArray autostartEntry(const QString& name, const QString& comment, const QString& program) {
-    const QString text =
-        QStringLiteral("[Desktop Entry]\n"
-                       "Type=Application\n"
-                       "Version=1.0\n"
-                       "Name=%1\n"
-                       "Comment=%2\n"
-                       "Exec=%3\n"
-                       "Terminal=false\n"
-                       "X-GNOME-Autostart-enabled=true\n")
-            .arg(escapeString(name), escapeString(comment), escapeString(execCommand(program)));
+QByteArray autostartEntry(const Identity& identity, const QString& program) {
+    const QString text = QStringLiteral("[Desktop Entry]\n"
+                                        "Type=Application\n"
+                                        "Version=1.0\n"
+                                        "Name=%1\n"
+                                        "GenericName=%2\n"
+                                        "Comment=%3\n"
+                                        "Icon=%4\n"
+                                        "Exec=%5\n"
+                                        "Terminal=false\n"
+                                        "X-GNOME-Autostart-enabled=true\n")
+                             .arg(escapeString(identity.name), escapeString(identity.genericName),
+                                  escapeString(identity.comment), escapeString(identity.icon),
+                                  escapeString(execCommand(program)));
     return text.toUtf8();
 }
 

@@ -44,8 +44,17 @@ std::map<QString, QString> mainGroup(const QByteArray& text);
 /// A boolean value: exactly "true".
 bool isTrue(const std::optional<QString>& value);
 
-/// The whole text of an autostart entry named @p name that runs @p program.
-QByteArray autostartEntry(const QString& name, const QString& comment, const QString& program);
+/// The identity that the menu entry and the autostart entry share.
+struct Identity {
+    QString name;
+    QString genericName;
+    QString comment;
+    /// An icon theme name.
+    QString icon;
+};
+
+/// The whole text of an autostart entry with @p identity that runs @p program.
+QByteArray autostartEntry(const Identity& identity, const QString& program);
 
 } // namespace DesktopEntry
 } // namespace velto::platform

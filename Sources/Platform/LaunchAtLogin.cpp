@@ -77,6 +77,13 @@ EntryState inspect(const QString& path, const QString& executable) {
 
 } // namespace
 
+DesktopEntry::Identity LaunchAtLogin::identity() {
+    // As in the installed menu entry, org.velto.velto.desktop.
+    return {QStringLiteral("velto"), QStringLiteral("System Monitor"),
+            QStringLiteral("CPU, memory, GPU and network readings in the system tray"),
+            QStringLiteral("org.velto.velto")};
+}
+
 LaunchAtLogin::LaunchAtLogin(QString autostartFolder, QString executable)
     : m_autostartFolder(std::move(autostartFolder)), m_executable(std::move(executable)) {}
 
@@ -119,8 +126,7 @@ Status LaunchAtLogin::setEnabled(bool enabled) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Status::failure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = DesktopEntry::autostartEntry(
-        QStringLiteral("velto"), QStringLiteral("System monitor in the menu bar"), program);
+    const QByteArray bytes = DesktopEntry::autostartEntry(LaunchAtLogin::identity(), program);
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();

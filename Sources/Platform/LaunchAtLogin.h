@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/DesktopEntry.h"
 #include "Platform/Result.h"
 
 #include <QString>
@@ -20,6 +21,9 @@ public:
      * read at each call; @p executable to the running process's own file.
      */
     explicit LaunchAtLogin(QString autostartFolder = {}, QString executable = {});
+
+    /// Name, generic name, comment and icon of the entry: those of velto's menu entry.
+    static DesktopEntry::Identity identity();
 
     QString entryPath() const;
     QString executable() const;

@@ -2,6 +2,7 @@
 // bundles, and runs the event loop on the main thread.
 
 #include "ApplicationWiring.h"
+#include "CommandLineOptions.h"
 #include "Console.h"
 #include "PluginGuard.h"
 #include "PluginLoader.h"
@@ -55,6 +56,23 @@ int main(int argc, char** argv) {
     // Qt takes its own options out of argv; the smoke-test option is looked for
     // in the whole command line as it was given.
     const QStringList arguments = commandLine(argc, argv);
+
+    // --help, --version and a mistyped option are answered before anything
+    // starts: no display, no settings, no hand-over to a running copy.
+    const CommandLineOptions::Request request = CommandLineOptions::parse(arguments);
+    switch (request.action) {
+    case CommandLineOptions::Action::Help:
+        Console::printLine(CommandLineOptions::usage());
+        return 0;
+    case CommandLineOptions::Action::Version:
+        Console::printLine(CommandLineOptions::versionLine(platform::MainBundle::infoDictionary()));
+        return 0;
+    case CommandLineOptions::Action::UnknownOption:
+        Console::printError(CommandLineOptions::unknownOptionLine(request.unknownOption));
+        return CommandLineOptions::kUsageErrorStatus;
+    case CommandLineOptions::Action::Run:
+        break;
+    }
 
     // 1. The application, as an accessory: no main window, no taskbar entry.
     platform::Application::quietQtMessages();

@@ -193,10 +193,51 @@ TEST_F(StartupTest, ANonNumericValueKeepsSmokeTestModeButPrintsNothingAndStaysUp
 }
 
 TEST_F(StartupTest, WithoutTheOptionNothingIsPrinted) {
-    const ChildRun result =
-        run({QStringLiteral("--unrelated"), QStringLiteral("smoke-test-exit-after=1")}, 2000);
+    const ChildRun result = run({QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                                 QStringLiteral("smoke-test-exit-after=1")},
+                                2000);
     EXPECT_FALSE(result.finished);
     EXPECT_TRUE(result.lines.isEmpty());
+}
+
+TEST_F(StartupTest, HelpAndVersionAnswerWithoutStartingTheApp) {
+    const ChildRun help = run({QStringLiteral("--help")}, 10000);
+    ASSERT_TRUE(help.finished);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_THAT(help.lines.value(0).toStdString(), HasSubstr("Usage: velto"));
+    EXPECT_THAT(help.lines.join(QLatin1Char('\n')).toStdString(),
+                HasSubstr("--smoke-test-exit-after=SECONDS"));
+    EXPECT_TRUE(help.errors.isEmpty()) << help.errors.toStdString();
+
+    QFile info(QFileInfo(QStringLiteral(VELTO_APP_EXECUTABLE)).absolutePath() +
+               QStringLiteral("/../Info.json"));
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    const QJsonObject dictionary = QJsonDocument::fromJson(info.readAll()).object();
+    const ChildRun version =
+        run({QStringLiteral("--version"), QStringLiteral("--smoke-test-exit-after=5")}, 10000);
+    ASSERT_TRUE(version.finished);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_THAT(
+        version.lines,
+        ElementsAre(
+            QStringLiteral("velto %1 (build %2)")
+                .arg(dictionary.value(QStringLiteral("CFBundleShortVersionString")).toString(),
+                     dictionary.value(QStringLiteral("CFBundleVersion")).toString())));
+
+    EXPECT_FALSE(QFileInfo::exists(userFolder())) << "the plug-ins were never loaded";
+    EXPECT_FALSE(QFileInfo::exists(configFolder())) << "no settings were opened";
+}
+
+TEST_F(StartupTest, AnUnknownOptionIsNamedOnStandardErrorWithStatusTwo) {
+    const ChildRun result = run({QStringLiteral("--smoke-test-exit-after=0"),
+                                 QStringLiteral("--smoke-test-exit-after"), QStringLiteral("-x")},
+                                10000);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.lines.isEmpty()) << "no smoke-test lines: the app never started";
+    EXPECT_EQ(result.errors, QStringLiteral("velto: unknown option '--smoke-test-exit-after'; "
+                                            "velto --help lists the options\n"));
+    EXPECT_FALSE(QFileInfo::exists(userFolder()));
 }
 
 TEST_F(StartupTest, ANegativeValueExitsAtOnce) {

@@ -1,5 +1,6 @@
 #include "Support/TestEnvironment.h"
 
+#include <Platform/DesktopEntry.h>
 #include <Platform/LaunchAtLogin.h>
 #include <QDir>
 #include <QFile>
@@ -97,4 +98,21 @@ TEST_F(LaunchAtLoginTest, UnwritableFolderFailsWithAReason) {
     EXPECT_TRUE(result.error().contains(m_folder + QStringLiteral("/blocked/autostart")))
         << result.error().toStdString();
     EXPECT_FALSE(launch.isEnabled());
+}
+
+TEST_F(LaunchAtLoginTest, EntryCarriesTheIdentityOfTheInstalledMenuEntry) {
+    ASSERT_TRUE(m_launch.setEnabled(true));
+    const auto written = velto::platform::DesktopEntry::mainGroup(readFile(m_entry));
+    const auto menu =
+        velto::platform::DesktopEntry::mainGroup(readFile(QStringLiteral(VELTO_DESKTOP_ENTRY)));
+    ASSERT_FALSE(menu.empty()) << VELTO_DESKTOP_ENTRY;
+    for (const char* key : {"Type", "Name", "GenericName", "Comment", "Icon"}) {
+        const QString name = QLatin1String(key);
+        ASSERT_TRUE(menu.count(name)) << key;
+        EXPECT_EQ(written.count(name) ? written.at(name) : QString(), menu.at(name)) << key;
+    }
+    // The menu entry runs velto from the PATH; the autostart entry this very file.
+    EXPECT_EQ(menu.at(QStringLiteral("Exec")), QStringLiteral("velto"));
+    EXPECT_EQ(velto::platform::DesktopEntry::execArguments(written.at(QStringLiteral("Exec"))),
+              QStringList{m_executable});
 }
