@@ -30,6 +30,8 @@ velto_install_packages() {
             return 1
         fi
         sudo=(sudo)
+        # Ask for the password now rather than in the middle of the step's line.
+        sudo -v || return
     fi
     local what="${#missing[@]} Debian packages"
     [ ${#missing[@]} -gt 1 ] || what="the Debian package ${missing[0]}"
@@ -57,6 +59,9 @@ velto_generate_locale() {
     local normalized="${name%%.*}.$(printf '%s' "${name#*.}" | tr -d '-' | tr '[:upper:]' '[:lower:]')"
     if locale -a 2>/dev/null | grep -qxF "$normalized"; then
         return 0
+    fi
+    if [ "$(id -u)" -ne 0 ]; then
+        sudo -v || return
     fi
     velto_step "generating the $name locale" "${VELTO_LOG:-}" -- velto__enable_locale "$name"
 }
