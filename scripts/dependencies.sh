@@ -1,7 +1,7 @@
 # Sourced by the other scripts: installs the Debian packages velto needs that
 # are missing, with apt-get as root or through sudo. Safe to run again.
 
-VELTO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libdbus-1-dev libgl-dev libssl-dev fonts-dejavu-core"
+VELTO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libdbus-1-dev libxcb-xinput-dev libgl-dev libssl-dev fonts-dejavu-core"
 # iproute2 (ip) and util-linux (unshare) give each test a network namespace
 # with only loopback; locales builds the decimal-comma locale a test needs.
 VELTO_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev dbus xvfb xauth clang libclang-rt-14-dev iproute2 util-linux locales"
