@@ -53,6 +53,10 @@ RootPressWatcher* RootPressWatcher::shared() {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app || QGuiApplication::platformName() != QStringLiteral("xcb"))
         return nullptr;
+    // Under Xwayland the presses on Wayland's own windows never reach an X
+    // client, so a popover would not see most presses outside it.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return nullptr;
     tried = true;
     std::uint8_t opcode = 0;
     xcb_connection_t* connection = connectWithXInput(opcode);

@@ -19,8 +19,8 @@ namespace velto::platform {
  * such as the tooltip a tray host shows for the icon under the pointer.
  * Both are watched only while someone listens.
  *
- * Absent where the application does not run on X11 (Wayland, offscreen) or
- * the X server lacks XInput 2.2. Runs on the main thread.
+ * Absent where the application does not run on X11 (Wayland, offscreen),
+ * runs on Xwayland, or the X server lacks XInput 2.2. Runs on the main thread.
  */
 class RootPressWatcher final : public QObject {
     Q_OBJECT
