@@ -1,7 +1,7 @@
 # Sourced by the other scripts: installs the Debian packages velto needs that
 # are missing, with apt-get as root or through sudo. Safe to run again.
 
-VELTO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libdbus-1-dev libgl-dev libssl-dev fonts-dejavu-core librsvg2-bin"
+VELTO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libdbus-1-dev libxcb-xinput-dev libgl-dev libssl-dev fonts-dejavu-core librsvg2-bin"
 # Building the Debian package (cpack, dpkg-shlibdeps) and checking what it installs.
 VELTO_PACKAGING_PACKAGES="dpkg-dev file lintian desktop-file-utils appstream"
 # iproute2 (ip) and util-linux (unshare) give each test a network namespace

@@ -21,7 +21,9 @@ class PopoverWindow;
  * A press over another of the application's windows then goes on to that
  * window, so one click on another reading closes this popover and opens that
  * one; takeClickThatClosedIt() keeps the click on this popover's own
- * reading from opening it again at once.
+ * reading from opening it again at once. While the readings sit in a tray on
+ * X11 it holds no pointer instead, so that the press goes on to the tray host
+ * (see PopoverWindow).
  */
 class Popover : public QObject {
     Q_OBJECT

@@ -1,7 +1,11 @@
 #include "Platform/PopoverWindow.h"
 
+#include "Platform/OutsidePress.h"
+#include "Platform/RootPressWatcher.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -14,48 +18,16 @@ namespace {
 constexpr Qt::WindowFlags kTransientFlags = Qt::Popup | Qt::FramelessWindowHint;
 constexpr Qt::WindowFlags kStayingFlags =
     Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+// Transient, holding no pointer: above everything and, like a popup, out of
+// the window manager's hands, so that it neither gets a frame nor takes focus.
+constexpr Qt::WindowFlags kLeavingPointerFlags = kStayingFlags | Qt::BypassWindowManagerHint;
 // The one-pixel outline drawn around the content.
 constexpr int kBorder = 1;
 
-} // namespace
-
-PopoverWindow::PopoverWindow(std::function<void()> hidden)
-    : QWidget(nullptr, kStayingFlags), m_hidden(std::move(hidden)),
-      m_layout(new QVBoxLayout(this)) {
-    setObjectName(QStringLiteral("veltoPopover"));
-    setAutoFillBackground(true);
-    m_layout->setContentsMargins(kBorder, kBorder, kBorder, kBorder);
-    m_layout->setSpacing(0);
-    // The window always takes its content's own size.
-    m_layout->setSizeConstraint(QLayout::SetFixedSize);
+bool& pointerLeftToOthers() {
+    static bool leftToOthers = false;
+    return leftToOthers;
 }
-
-PopoverWindow::~PopoverWindow() {
-    m_hidden = nullptr;
-}
-
-void PopoverWindow::setContent(QWidget* content) {
-    if (m_content == content)
-        return;
-    delete m_content.data();
-    m_content = content;
-    if (content)
-        m_layout->addWidget(content);
-}
-
-void PopoverWindow::setTransient(bool transient) {
-    const Qt::WindowFlags wanted = transient ? kTransientFlags : kStayingFlags;
-    if (windowFlags() != wanted)
-        setWindowFlags(wanted);
-}
-
-void PopoverWindow::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (m_hidden)
-        m_hidden();
-}
-
-namespace {
 
 // The popup closed last by a press outside it, and when; forgotten at the
 // next press, which begins another click.
@@ -92,10 +64,111 @@ void noteOutsideClose(const QWidget* popup) {
 
 } // namespace
 
+PopoverWindow::PopoverWindow(std::function<void()> hidden)
+    : QWidget(nullptr, kStayingFlags), m_hidden(std::move(hidden)),
+      m_layout(new QVBoxLayout(this)) {
+    setObjectName(QStringLiteral("veltoPopover"));
+    setAutoFillBackground(true);
+    m_layout->setContentsMargins(kBorder, kBorder, kBorder, kBorder);
+    m_layout->setSpacing(0);
+    // The window always takes its content's own size.
+    m_layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+PopoverWindow::~PopoverWindow() {
+    m_hidden = nullptr;
+    stopWatching();
+}
+
+void PopoverWindow::setPointerLeftToOthers(bool leftToOthers) {
+    pointerLeftToOthers() = leftToOthers;
+}
+
+void PopoverWindow::setContent(QWidget* content) {
+    if (m_content == content)
+        return;
+    delete m_content.data();
+    m_content = content;
+    if (content)
+        m_layout->addWidget(content);
+}
+
+void PopoverWindow::setTransient(bool transient) {
+    m_leavesPointer = transient && pointerLeftToOthers() && RootPressWatcher::shared();
+    const Qt::WindowFlags wanted = m_leavesPointer ? kLeavingPointerFlags
+                                   : transient     ? kTransientFlags
+                                                   : kStayingFlags;
+    if (windowFlags() != wanted)
+        setWindowFlags(wanted);
+    setAttribute(Qt::WA_ShowWithoutActivating, m_leavesPointer);
+}
+
+void PopoverWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_leavesPointer || m_watcher)
+        return;
+    m_watcher = RootPressWatcher::shared();
+    if (!m_watcher)
+        return;
+    QPointer<PopoverWindow> self(this);
+    RootPressWatcher::Listener listener;
+    listener.pressed = [self](const RootPressWatcher::Press& press) {
+        if (!self || !self->isVisible())
+            return;
+        const auto window = static_cast<std::uint32_t>(self->winId());
+        if (!OutsidePress::closesPopover(press.button, press.windowUnderPointer, window))
+            return;
+        noteOutsideClose(self);
+        self->close();
+    };
+    // The pointer rests on the tray host's icon, which the host then explains
+    // in a tooltip right where the popover is: the popover stays on top.
+    listener.mapped = [self](std::uint32_t window) {
+        if (self && self->isVisible() && window != static_cast<std::uint32_t>(self->winId()))
+            self->raise();
+    };
+    m_watcher->listen(this, std::move(listener));
+    // Escape closes it as it closes a popup, which holds the keyboard too.
+    // The show event comes before the window is on screen, and X gives the
+    // keyboard only to a window that is: the grab waits for the event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_watcher && isVisible())
+                grabKeyboard();
+        },
+        Qt::QueuedConnection);
+}
+
+void PopoverWindow::stopWatching() {
+    if (!m_watcher)
+        return;
+    m_watcher->unlisten(this);
+    m_watcher = nullptr;
+    releaseKeyboard();
+}
+
+void PopoverWindow::keyPressEvent(QKeyEvent* event) {
+    if (m_leavesPointer && event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PopoverWindow::hideEvent(QHideEvent* event) {
+    stopWatching();
+    QWidget::hideEvent(event);
+    if (m_hidden)
+        m_hidden();
+}
+
 bool PopoverWindow::takeOutsideClose(int milliseconds) {
     OutsideClose& close = lastOutsideClose();
-    const bool closed =
-        close.popup == this && close.since.isValid() && close.since.elapsed() < milliseconds;
+    const bool closedThis = close.popup == this && close.since.isValid();
+    const bool closed = OutsidePress::isClickThatClosedIt(
+        closedThis, closedThis ? close.since.elapsed() : 0, milliseconds);
     if (closed)
         close.popup = nullptr;
     return closed;

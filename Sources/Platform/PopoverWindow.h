@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/RootPressWatcher.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -14,6 +16,14 @@ namespace velto::platform {
  * to the popup, which holds the pointer; once the popup has closed, a press
  * over another of the application's windows is passed on to it, so that one
  * click on another reading closes this popover and opens that one.
+ *
+ * A press on another application's window never reaches that window while a
+ * popup holds the pointer. The tray's icons are such windows (the tray host
+ * draws them), so while the readings sit in a tray on X11, a transient
+ * popover holds nothing: it is a window above all others that watches every
+ * press on the side (RootPressWatcher) and closes on one outside it, while
+ * the press goes on to the host, whose activation of another item then opens
+ * that item's popover. It holds only the keyboard, for Escape.
  */
 class PopoverWindow final : public QWidget {
     Q_OBJECT
@@ -24,6 +34,12 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
     void setTransient(bool transient);
+    /**
+     * Whether transient popovers shown from now on leave the pointer alone
+     * (see above); where presses cannot be watched without holding the
+     * pointer, they stay popups.
+     */
+    static void setPointerLeftToOthers(bool leftToOthers);
     /// Stops reporting hides, for the owner's destruction.
     void forgetOwner() { m_hidden = nullptr; }
 
@@ -38,16 +54,23 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     /// Delivers @p press, which closed the popup, to @p under's window.
     static void passOnPress(QWidget& under, const QMouseEvent& press);
+    bool watchesPressesOnTheSide() const { return m_watcher != nullptr; }
+    void stopWatching();
 
     std::function<void()> m_hidden;
     QVBoxLayout* m_layout;
     QPointer<QWidget> m_content;
+    /// Set while a transient popover that leaves the pointer alone is shown.
+    QPointer<RootPressWatcher> m_watcher;
+    bool m_leavesPointer = false;
 };
 
 } // namespace velto::platform

@@ -3,6 +3,8 @@
 #include "Platform/OwnStatusBar.h"
 #include "Platform/OwnStatusBarButton.h"
 #include "Platform/OwnStatusItem.h"
+#include "Platform/PopoverWindow.h"
+#include "Platform/RootPressWatcher.h"
 #include "Platform/StatusNotifierItem.h"
 #include "Platform/TrayStatusItem.h"
 
@@ -50,6 +52,8 @@ TrayStatusBar::TrayStatusBar(const QDBusConnection& bus)
 }
 
 TrayStatusBar::~TrayStatusBar() {
+    if (m_inTray)
+        PopoverWindow::setPointerLeftToOthers(false);
     m_items.clear();
 }
 
@@ -86,7 +90,10 @@ std::vector<TrayStatusItem*> TrayStatusBar::items() const {
 void TrayStatusBar::activate(TrayStatusItem& item, int x, int y) {
     OwnStatusBarButton& button = item.ownItem().ownButton();
     // A click whose press closed this item's popover only closes it: the
-    // popover shower tells that case from a click on another item.
+    // popover shower tells that case from a click on another item. The host
+    // saw the press before it sent this; an open popover hears it first.
+    if (RootPressWatcher* presses = RootPressWatcher::shared())
+        presses->settle();
     std::optional<QPointF> point;
     if (x != 0 || y != 0)
         point = QPointF(x, y);
@@ -98,6 +105,8 @@ void TrayStatusBar::activateSecondary(TrayStatusItem& item, int x, int y) {
     std::optional<QPointF> point;
     if (x != 0 || y != 0)
         point = QPointF(x, y);
+    if (RootPressWatcher* presses = RootPressWatcher::shared())
+        presses->settle();
     m_ownBar->placeItemAt(&item.ownItem(), point);
     if (m_secondaryAction)
         m_secondaryAction();
@@ -136,6 +145,9 @@ void TrayStatusBar::enterTray() {
     ++m_generation;
     m_inTray = true;
     m_ownBar->setOffScreen(true);
+    // The host's icons must get the press that closes a popover, so that the
+    // same click can activate another item.
+    PopoverWindow::setPointerLeftToOthers(true);
     const int generation = m_generation;
     const QPointer<TrayStatusBar> self(this);
     for (const auto& item : m_items) {
@@ -155,6 +167,7 @@ void TrayStatusBar::leaveTray() {
     if (!m_inTray)
         return;
     m_inTray = false;
+    PopoverWindow::setPointerLeftToOthers(false);
     // Whatever the host still shows would never change again: every item
     // leaves the tray before the own bar shows them.
     for (const auto& item : m_items)
