@@ -11,7 +11,26 @@
 #include <cstdio>
 #include <limits>
 
-namespace velto::platform::Application {
+namespace velto::platform {
+
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+GuardedApplication* GuardedApplication::instance() {
+    return dynamic_cast<GuardedApplication*>(QCoreApplication::instance());
+}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        // The event counts as handled: its handler ran and gave up.
+        if (m_faultHandler && m_faultHandler(receiver))
+            return true;
+        throw;
+    }
+}
+
+namespace Application {
 
 QString chooseDisplayPlatform() {
     const DisplayReach::Choice choice = DisplayReach::decide(DisplayReach::probeEnvironment());
@@ -54,4 +73,5 @@ void terminate(int status) {
     QCoreApplication::exit(status);
 }
 
-} // namespace velto::platform::Application
+} // namespace Application
+} // namespace velto::platform

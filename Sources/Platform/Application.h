@@ -1,11 +1,37 @@
 #pragma once
 
+#include <QApplication>
 #include <QString>
 #include <functional>
 
+class QEvent;
 class QObject;
 
 namespace velto::platform {
+
+/**
+ * velto's application object. Every event Qt delivers passes through its
+ * notify(); an exception thrown by the receiver's handler is offered to the
+ * fault handler, which takes it when the receiver belongs to code it can
+ * switch off. Any other exception goes on as if this class were not there.
+ */
+class GuardedApplication : public QApplication {
+public:
+    /// Answers whether the fault of @p receiver was taken care of; must not throw.
+    using FaultHandler = std::function<bool(QObject* receiver)>;
+
+    GuardedApplication(int& argc, char** argv);
+
+    /// The application object when it is a GuardedApplication, else null.
+    static GuardedApplication* instance();
+
+    void setFaultHandler(FaultHandler handler) { m_faultHandler = std::move(handler); }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    FaultHandler m_faultHandler;
+};
 
 /// The application object and the main queue.
 namespace Application {

@@ -209,7 +209,9 @@ std::optional<SealedFile> parseEntry(const QJsonValue& value) {
     const QJsonValue kind = object.value(QLatin1String("kind"));
     const QJsonValue path = object.value(QLatin1String("path"));
     const QJsonValue digest = object.value(QLatin1String("sha256"));
-    if (object.size() != 3 || !kind.isString() || !path.isString() || !digest.isString())
+    const QJsonValue size = object.value(QLatin1String("size"));
+    const qsizetype keys = size.isUndefined() ? 3 : 4;
+    if (object.size() != keys || !kind.isString() || !path.isString() || !digest.isString())
         return std::nullopt;
 
     SealedFile file;
@@ -228,27 +230,52 @@ std::optional<SealedFile> parseEntry(const QJsonValue& value) {
     if (hex.size() != kSha256HexLength || !isLowercaseHex(hex))
         return std::nullopt;
     file.sha256 = hex.toLatin1();
+
+    if (!size.isUndefined()) {
+        // Within the bundle cap a double holds every whole number exactly; the
+        // spelling ("1e3", "1.0") is left to the canonical comparison.
+        const double bytes = size.isDouble() ? size.toDouble() : -1.0;
+        if (file.kind != SealedFile::Kind::File || !(bytes >= 0.0) ||
+            bytes > static_cast<double>(kMaxBundleBytes) ||
+            bytes != static_cast<double>(static_cast<qint64>(bytes)))
+            return std::nullopt;
+        file.size = static_cast<qint64>(bytes);
+    }
     return file;
 }
 
-// Reads an open regular file to its end and returns the lowercase hex SHA-256.
-Result<QByteArray> hashFile(int fd, const QString& shownPath) {
+struct FileDigest {
+    QByteArray sha256;
+    qint64 size = 0; ///< the bytes that went into sha256
+};
+
+// Reads an open regular file to its end and returns the lowercase hex SHA-256
+// with the number of bytes read.
+Result<FileDigest> hashFile(int fd, const QString& shownPath) {
     // Qt's own SHA-256: the host checks every bundle at start, and a crypto library
     // loaded for that alone would stay resident for the app's whole life.
     QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 size = 0;
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t count = ::read(fd, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0)
-            return Result<QByteArray>::failure(
+            return Result<FileDigest>::failure(
                 QStringLiteral("cannot read %1: %2").arg(shownPath, errnoText(errno)), errno);
         if (count == 0)
             break;
+        // A file that grows while it is read must not take the bundle past its cap.
+        size += count;
+        if (size > kMaxBundleBytes)
+            return Result<FileDigest>::failure(
+                QStringLiteral("%1 grew past %2 bytes while it was read")
+                    .arg(shownPath)
+                    .arg(kMaxBundleBytes));
         hash.addData(QByteArrayView(buffer, count));
     }
-    return hash.result().toHex();
+    return FileDigest{hash.result().toHex(), size};
 }
 
 // A link may only point at something in its own folder or below: no absolute
@@ -384,11 +411,11 @@ Status Scanner::visit(int folderFd, const QByteArray& name, const QByteArray& re
         struct stat opened {};
         if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
             return Status::failure(shown + QStringLiteral(": changed while it was sealed"));
-        Result<QByteArray> digest = hashFile(file.get(), shown);
+        Result<FileDigest> digest = hashFile(file.get(), shown);
         if (!digest)
             return Status::failure(digest);
         m_files.push_back(
-            {QString::fromUtf8(relative), SealedFile::Kind::File, std::move(digest).value()});
+            {QString::fromUtf8(relative), SealedFile::Kind::File, digest->sha256, digest->size});
         return Done{};
     }
 
@@ -405,7 +432,7 @@ Status Scanner::visit(int folderFd, const QByteArray& name, const QByteArray& re
             return Status::failure(shown + QStringLiteral(": ") + *problem);
         if (m_hash)
             m_files.push_back(
-                {QString::fromUtf8(relative), SealedFile::Kind::Symlink, sha256Hex(target)});
+                {QString::fromUtf8(relative), SealedFile::Kind::Symlink, sha256Hex(target), {}});
         else
             m_survey.push_back({QString::fromUtf8(relative), SealedFile::Kind::Symlink,
                                 static_cast<qint64>(target.size()),
@@ -459,6 +486,10 @@ QByteArray serialize(std::vector<SealedFile> files) {
         appendJsonString(out, file.path.toUtf8());
         out.append(",\"sha256\":");
         appendJsonString(out, file.sha256);
+        if (file.size) {
+            out.append(",\"size\":");
+            out.append(QByteArray::number(*file.size));
+        }
         out.append('}');
     }
     out.append("],\"version\":1}");

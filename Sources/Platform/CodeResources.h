@@ -18,6 +18,9 @@ struct SealedFile {
     QString path; ///< relative to the bundle folder, '/'-separated, e.g. "Contents/Info.json"
     Kind kind = Kind::File;
     QByteArray sha256; ///< lowercase hex of the file content, or of the link target text
+    /// Bytes of a regular file; absent for links and in seals written before sizes were
+    /// recorded, where only the caps bound the size.
+    std::optional<qint64> size;
 
     friend bool operator==(const SealedFile&, const SealedFile&) = default;
 };
@@ -40,7 +43,9 @@ struct SurveyedFile {
  *
  * The canonical form is compact JSON with keys in this order and entries sorted
  * by the bytes of their UTF-8 paths:
- * {"files":[{"kind":"file","path":"Contents/Info.json","sha256":"<64 hex>"}],"version":1}
+ * {"files":[{"kind":"file","path":"Contents/Info.json","sha256":"<64 hex>","size":42}],"version":1}
+ * A file's "size" is a plain decimal integer; links have none, and seals made
+ * before sizes were recorded have none on any entry.
  */
 namespace CodeResources {
 
@@ -62,13 +67,15 @@ QByteArray serialize(std::vector<SealedFile> files);
  * Parses manifest bytes; absent for anything that is not a well-formed canonical
  * manifest: other spacing, key order or escapes, unsorted or duplicate paths,
  * paths that are absolute, have empty, "." or ".." components or lie in the
- * signature folder, digests that are not 64 lowercase hex digits, or more than
+ * signature folder, digests that are not 64 lowercase hex digits, sizes on links
+ * or sizes that are not whole numbers from 0 to kMaxBundleBytes, or more than
  * kMaxManifestBytes.
  */
 std::optional<std::vector<SealedFile>> parse(QByteArrayView bytes);
 
 /**
- * Walks @p bundlePath and seals what is there now, sorted by path. Fails, with a
+ * Walks @p bundlePath and seals what is there now, sorted by path, each file
+ * with its size: the bytes that were hashed. Fails, with a
  * one-line reason, on links that are absolute, contain "..", or lead into a
  * signature folder, devices, FIFOs, sockets, names that are not UTF-8,
  * unreadable folders or files, on a bundle that is not a folder, and on one

@@ -35,6 +35,8 @@ QString describeDifference(const std::vector<SealedFile>& sealed,
             return shown(b->path) + QStringLiteral(" was added after sealing");
         if (a->kind != b->kind)
             return shown(a->path) + QStringLiteral(" changed kind after sealing");
+        if (a->size && a->size != b->size)
+            return shown(a->path) + QStringLiteral(" changed size after sealing");
         if (a->sha256 != b->sha256)
             return shown(a->path) + QStringLiteral(" was modified after sealing");
         ++a;
@@ -179,7 +181,7 @@ Result<VerifiedBundle> check(const QString& bundlePath) {
         return seal;
     VerifiedBundle bundle = std::move(seal).value();
 
-    // The cheap look first: which files there are and of what kind, from
+    // The cheap look first: which files there are, of what kind and size, from
     // lstat alone, within the caps. A bundle that fails here is never hashed.
     const Result<std::vector<SurveyedFile>> surveyed = CodeResources::survey(bundlePath);
     if (!surveyed)
@@ -188,16 +190,23 @@ Result<VerifiedBundle> check(const QString& bundlePath) {
     listed.reserve(surveyed.value().size());
     for (const SurveyedFile& entry : surveyed.value()) {
         const SealedFile* sealed = bundle.file(entry.path);
-        listed.push_back({entry.path, entry.kind, sealed ? sealed->sha256 : QByteArray()});
+        listed.push_back({entry.path, entry.kind, sealed ? sealed->sha256 : QByteArray(),
+                          sealed && sealed->size ? std::optional(entry.size) : std::nullopt});
     }
     if (listed != bundle.files)
         return R::failure(describeDifference(bundle.files, listed));
 
-    const Result<std::vector<SealedFile>> present = CodeResources::scan(bundlePath);
+    Result<std::vector<SealedFile>> present = CodeResources::scan(bundlePath);
     if (!present)
         return R::failure(present);
-    if (present.value() != bundle.files)
-        return R::failure(describeDifference(bundle.files, present.value()));
+    std::vector<SealedFile> hashed = std::move(present).value();
+    // A seal made before sizes were recorded is held to its digests alone.
+    for (SealedFile& entry : hashed) {
+        if (const SealedFile* sealed = bundle.file(entry.path); sealed && !sealed->size)
+            entry.size.reset();
+    }
+    if (hashed != bundle.files)
+        return R::failure(describeDifference(bundle.files, hashed));
 
     const Result<std::optional<QByteArray>> signature =
         CodeResources::readSealFile(bundlePath, CodeResources::kSignaturePath);

@@ -45,7 +45,8 @@ std::optional<VerifiedBundle> verify(const QString& bundlePath);
 /**
  * verify() with the one-line reason when the bundle does not pass, and the
  * errno value when a system call failed (see Result::isOutOfDescriptors()).
- * The files' list and kinds are compared with the seal, and the size and
+ * The files' list, kinds and sizes (where the seal records them) are compared
+ * with the seal from lstat alone, and the size and
  * entry caps applied, before any file is hashed.
  */
 Result<VerifiedBundle> check(const QString& bundlePath);

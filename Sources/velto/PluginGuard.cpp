@@ -1,8 +1,28 @@
 #include "PluginGuard.h"
 
+#include <Platform/Application.h>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
 #include <QWidget>
+#include <vector>
 
 namespace velto {
+namespace {
+
+// The view roots guarded widgets handed out, each with its widget. Read only
+// when an event handler threw, so a plain list does.
+struct HandedOutView {
+    QPointer<const QObject> root;
+    std::weak_ptr<GuardedWidget> owner;
+};
+
+std::vector<HandedOutView>& handedOutViews() {
+    static std::vector<HandedOutView> views;
+    return views;
+}
+
+} // namespace
 
 namespace PluginCall {
 
@@ -28,6 +48,8 @@ QString failureEnding(const PluginFailure& failure) {
         return widget("making its detail view");
     case PluginOperation::SetPublicIPLookupEnabled:
         return widget("switching its public IP lookup");
+    case PluginOperation::HandleEvents:
+        return widget("drawing or handling input");
     }
     return QStringLiteral(": the plug-in failed");
 }
@@ -49,6 +71,47 @@ std::shared_ptr<GuardedWidget> GuardedWidget::wrap(std::shared_ptr<VeltoWidget> 
 bool GuardedWidget::hasFailed(const VeltoWidget* widget) {
     const auto* guarded = dynamic_cast<const GuardedWidget*>(widget);
     return guarded && guarded->hasFailed();
+}
+
+bool GuardedWidget::absorbEventFault(const QObject* receiver) noexcept {
+    // Views live on the main thread, and so does the list of them.
+    if (!receiver || receiver->thread() != QCoreApplication::instance()->thread() ||
+        QThread::currentThread() != receiver->thread())
+        return false;
+    for (const QObject* object = receiver; object; object = object->parent()) {
+        for (const HandedOutView& view : handedOutViews()) {
+            if (view.root != object)
+                continue;
+            if (const std::shared_ptr<GuardedWidget> owner = view.owner.lock()) {
+                owner->failSoon();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void GuardedWidget::noteHandedOut(const QWidget* view) {
+    if (!view)
+        return;
+    std::vector<HandedOutView>& views = handedOutViews();
+    std::erase_if(views, [](const HandedOutView& entry) {
+        return entry.root.isNull() || entry.owner.expired();
+    });
+    views.push_back({view, weak_from_this()});
+}
+
+void GuardedWidget::failSoon() {
+    if (m_failed || m_failurePending)
+        return;
+    m_failurePending = true;
+    // Not now: the view that threw is in the middle of being drawn or of
+    // handling input, and taking the widget out may take its views down.
+    const std::weak_ptr<GuardedWidget> self = weak_from_this();
+    platform::Application::runOnMainQueue(0, [self] {
+        if (const std::shared_ptr<GuardedWidget> widget = self.lock())
+            widget->fail(PluginOperation::HandleEvents);
+    });
 }
 
 GuardedWidget::GuardedWidget(std::shared_ptr<VeltoWidget> inner, QString id,
@@ -74,6 +137,7 @@ std::unique_ptr<QWidget> GuardedWidget::menuBarView() {
     std::unique_ptr<QWidget> view;
     if (!guarded(PluginOperation::MenuBarView, [&] { view = m_inner->menuBarView(); }))
         return nullptr;
+    noteHandedOut(view.get());
     return view;
 }
 
@@ -81,6 +145,7 @@ std::unique_ptr<QWidget> GuardedWidget::detailView() {
     std::unique_ptr<QWidget> view;
     if (!guarded(PluginOperation::DetailView, [&] { view = m_inner->detailView(); }))
         return nullptr;
+    noteHandedOut(view.get());
     return view;
 }
 

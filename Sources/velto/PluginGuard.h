@@ -9,6 +9,9 @@
 #include <functional>
 #include <memory>
 
+class QObject;
+class QWidget;
+
 namespace velto {
 
 /// The calls velto makes into plug-in code.
@@ -21,6 +24,8 @@ enum class PluginOperation : std::uint8_t {
     MenuBarView,
     DetailView,
     SetPublicIPLookupEnabled,
+    /// Qt calling into the views the widget handed out: drawing, input, timers.
+    HandleEvents,
 };
 
 /// One call into plug-in code that threw instead of returning.
@@ -73,7 +78,7 @@ struct PluginBundleGuard {
  * crash marker, so a crash there quarantines the bundle; later calls of the
  * same operation are not, and cost no file writes.
  */
-class GuardedWidget : public VeltoWidget {
+class GuardedWidget : public VeltoWidget, public std::enable_shared_from_this<GuardedWidget> {
 public:
     /// @p inner under @p guard with the checked @p id; a GuardedToggleableWidget when @p inner
     /// also plays PublicIPToggleable.
@@ -82,6 +87,15 @@ public:
 
     /// The failed state of @p widget when it is a GuardedWidget; false for any other.
     static bool hasFailed(const VeltoWidget* widget);
+
+    /**
+     * For the application's event fault handler: when @p receiver is one of the
+     * views a guarded widget handed out, or lies inside one, that widget fails
+     * (as HandleEvents, on the next turn of the event loop, outside the event
+     * being delivered) and this returns true. False for anything else, which
+     * is then not plug-in code. Main thread only; never throws.
+     */
+    static bool absorbEventFault(const QObject* receiver) noexcept;
 
     QString id() const override { return m_id; }
     QString displayName() const override;
@@ -103,11 +117,16 @@ protected:
 
 private:
     void fail(PluginOperation operation) const;
+    /// Remembers @p view as a root of what this widget's plug-in draws.
+    void noteHandedOut(const QWidget* view);
+    /// Fails the widget as HandleEvents on the next turn of the event loop.
+    void failSoon();
 
     std::shared_ptr<VeltoWidget> m_inner;
     QString m_id;
     std::shared_ptr<const PluginBundleGuard> m_guard;
     mutable bool m_failed = false;
+    bool m_failurePending = false;
     mutable std::uint32_t m_entered = 0;
 };
 

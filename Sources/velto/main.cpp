@@ -82,8 +82,11 @@ int main(int argc, char** argv) {
         Console::printError(failure);
         return 1;
     }
-    QApplication app(argc, argv);
+    platform::GuardedApplication app(argc, argv);
     platform::Application::makeAccessory();
+    // What a plug-in's view throws while Qt draws it or hands it input ends
+    // at that plug-in's widget; velto's own faults still end the process.
+    app.setFaultHandler(&GuardedWidget::absorbEventFault);
 
     // 2. Smoke-test mode.
     StartupContext context;

@@ -23,11 +23,12 @@ using test::writeFile;
 
 const QByteArray kDigest(64, 'a');
 
-SealedFile file(const QString& path, const QByteArray& digest = kDigest) {
-    return {path, SealedFile::Kind::File, digest};
+SealedFile file(const QString& path, const QByteArray& digest = kDigest,
+                std::optional<qint64> size = {}) {
+    return {path, SealedFile::Kind::File, digest, size};
 }
 SealedFile link(const QString& path, const QByteArray& target) {
-    return {path, SealedFile::Kind::Symlink, CodeResources::sha256Hex(target)};
+    return {path, SealedFile::Kind::Symlink, CodeResources::sha256Hex(target), {}};
 }
 
 // --- canonical form ---------------------------------------------------------
@@ -42,6 +43,41 @@ TEST(CodeResourcesFormat, SerializesTheCanonicalBytes) {
                          "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
                          R"("}],"version":1})");
     EXPECT_EQ(CodeResources::serialize({}), QByteArray(R"({"files":[],"version":1})"));
+}
+
+TEST(CodeResourcesFormat, FilesCarryTheirSizeAndOlderSealsWithoutOneStillParse) {
+    const std::vector<SealedFile> sized = {
+        file(QStringLiteral("Contents/A"), kDigest, 0),
+        file(QStringLiteral("Contents/B"), kDigest, CodeResources::kMaxBundleBytes),
+        link(QStringLiteral("Contents/C"), "A"),
+        file(QStringLiteral("Contents/D")), // from a seal made before sizes were recorded
+    };
+    const QByteArray bytes = CodeResources::serialize(sized);
+    EXPECT_TRUE(bytes.startsWith(R"({"files":[{"kind":"file","path":"Contents/A","sha256":")" +
+                                 kDigest + R"(","size":0},)"));
+    EXPECT_TRUE(bytes.contains(R"(","size":536870912},{"kind":"symlink")"));
+    const std::optional<std::vector<SealedFile>> parsed = CodeResources::parse(bytes);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(*parsed, sized);
+
+    const auto withSize = [](const QByteArray& kind, const QByteArray& size) {
+        return R"({"files":[{"kind":")" + kind + R"(","path":"Contents/A","sha256":")" + kDigest +
+               R"(","size":)" + size + "}],\"version\":1}";
+    };
+    ASSERT_TRUE(CodeResources::parse(withSize("file", "42"))); // the control case
+    const QList<QPair<const char*, QByteArray>> rejected = {
+        {"negative", withSize("file", "-1")},
+        {"negative zero", withSize("file", "-0")},
+        {"fraction", withSize("file", "1.5")},
+        {"exponent", withSize("file", "4.2e1")},
+        {"leading zero", withSize("file", "042")},
+        {"past the bundle cap", withSize("file", "536870913")},
+        {"string", withSize("file", R"("42")")},
+        {"null", withSize("file", "null")},
+        {"on a link", withSize("symlink", "1")},
+    };
+    for (const auto& [what, manifest] : rejected)
+        EXPECT_FALSE(CodeResources::parse(manifest)) << what;
 }
 
 TEST(CodeResourcesFormat, RoundTripsAwkwardNamesInUtf8ByteOrder) {
@@ -155,7 +191,8 @@ TEST_F(BundleScan, SealsFilesAndLinksButNotTheSignatureFolder) {
     const Result<std::vector<SealedFile>> result = CodeResources::scan(bundle);
     ASSERT_TRUE(result) << result.error().toStdString();
     const auto sealed = [&](const char* relative) {
-        return file(QLatin1String(relative), CodeResources::sha256Hex(readFile(path(relative))));
+        const QByteArray bytes = readFile(path(relative));
+        return file(QLatin1String(relative), CodeResources::sha256Hex(bytes), bytes.size());
     };
     const std::vector<SealedFile> expected = {
         sealed("Contents/Info.json"),
@@ -163,7 +200,7 @@ TEST_F(BundleScan, SealsFilesAndLinksButNotTheSignatureFolder) {
         sealed("Contents/Linux/libSample.so"),
         link(QStringLiteral("Contents/Res"), "Resources"),
         sealed("Contents/Resources/icon.svg"),
-        file(QStringLiteral("README"), CodeResources::sha256Hex("outside Contents")),
+        file(QStringLiteral("README"), CodeResources::sha256Hex("outside Contents"), 16),
     };
     EXPECT_EQ(result.value(), expected);
 }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <openssl/cms.h>
 #include <openssl/x509.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velto::platform {
 namespace {
@@ -69,6 +71,7 @@ TEST_F(SignedBundle, AdHocSealVerifiesAndDescribesItsFiles) {
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module->sha256,
               CodeResources::sha256Hex(readFile(path("Contents/Linux/libSample.so"))));
+    EXPECT_EQ(module->size, readFile(path("Contents/Linux/libSample.so")).size());
     ASSERT_NE(verified->file(QStringLiteral("Contents/Linux/current")), nullptr);
     EXPECT_EQ(verified->file(QStringLiteral("Contents/Linux/current"))->kind,
               SealedFile::Kind::Symlink);
@@ -88,6 +91,11 @@ TEST_F(SignedBundle, AnyChangeAfterSealingInvalidates) {
              QByteArray bytes = readFile(b.path("Contents/Linux/libSample.so"));
              bytes[5] = char(bytes[5] ^ 1);
              writeFile(b.path("Contents/Linux/libSample.so"), bytes);
+         }},
+        {QStringLiteral("Contents/Linux/libSample.so changed size after sealing"),
+         [](SignedBundle& b) {
+             writeFile(b.path("Contents/Linux/libSample.so"),
+                       readFile(b.path("Contents/Linux/libSample.so")) + 'x');
          }},
         {QStringLiteral("Contents/Linux/extra.so was added after sealing"),
          [](SignedBundle& b) { writeFile(b.path("Contents/Linux/extra.so"), "x"); }},
@@ -115,6 +123,51 @@ TEST_F(SignedBundle, AnyChangeAfterSealingInvalidates) {
         change(*this);
         EXPECT_EQ(whyInvalid(), reason);
     }
+}
+
+// Seals made before sizes were recorded: the digests alone decide.
+TEST_F(SignedBundle, SealWithoutSizesStillVerifies) {
+    signAdHoc();
+    const QByteArray sized = readFile(manifestPath());
+    const QByteArray unsized = QString::fromLatin1(sized)
+                                   .remove(QRegularExpression(QStringLiteral(",\"size\":\\d+")))
+                                   .toLatin1();
+    ASSERT_NE(unsized, sized);
+    writeFile(manifestPath(), unsized);
+    const std::optional<VerifiedBundle> verified = CodeSignature::verify(bundle);
+    ASSERT_TRUE(verified);
+    EXPECT_EQ(verified->manifest, unsized);
+    EXPECT_FALSE(verified->file(QStringLiteral("Contents/Linux/libSample.so"))->size);
+
+    writeFile(path("Contents/Linux/libSample.so"),
+              readFile(path("Contents/Linux/libSample.so")) + 'x');
+    EXPECT_EQ(whyInvalid(),
+              QStringLiteral("Contents/Linux/libSample.so was modified after sealing"));
+}
+
+// Run unprivileged: as root every file can be read.
+TEST_F(SignedBundle, RefusesAResizedFileWithoutReadingIt) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    signAdHoc();
+    const QString module = path("Contents/Linux/libSample.so");
+    const QByteArray original = readFile(module);
+    const auto replaceUnreadable = [&](const QByteArray& bytes) {
+        QFile::remove(module);
+        writeFile(module, bytes);
+        ASSERT_EQ(::chmod(QFile::encodeName(module).constData(), 0), 0);
+    };
+
+    // Same size: the check has to read the file, and cannot.
+    replaceUnreadable(QByteArray(original.size(), 'x'));
+    EXPECT_TRUE(
+        whyInvalid().startsWith(QStringLiteral("cannot read Contents/Linux/libSample.so: ")));
+
+    // Another size: refused from lstat alone, before anything is opened.
+    replaceUnreadable(QByteArray(original.size() + 1, 'x'));
+    EXPECT_EQ(whyInvalid(),
+              QStringLiteral("Contents/Linux/libSample.so changed size after sealing"));
+    ::chmod(QFile::encodeName(module).constData(), 0600);
 }
 
 TEST_F(SignedBundle, WithoutAReadableSealThereIsNoIdentity) {

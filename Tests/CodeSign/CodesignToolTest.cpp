@@ -114,7 +114,7 @@ TEST(CodesignTool, SignsVerifiesShowsAndSaysWhyABundleIsInvalid) {
     const ToolRun invalid = runTool({QStringLiteral("verify"), bundle});
     EXPECT_EQ(invalid.exitCode, kExitFailure);
     expectOneComplaint(
-        invalid, bundle + QStringLiteral(": invalid: Contents/Linux/libSample.so was modified"));
+        invalid, bundle + QStringLiteral(": invalid: Contents/Linux/libSample.so changed size"));
 }
 
 TEST(CodesignTool, SignsWithAnIdentity) {

@@ -11,6 +11,7 @@
 #include "SettingsStore.h"
 #include "StatusBarController.h"
 
+#include <Platform/Application.h>
 #include <Platform/CodeSignature.h>
 #include <Platform/ConsentAlert.h>
 #include <Platform/DisplayText.h>
@@ -28,12 +29,17 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <Support/TestCertificate.h>
 #include <Support/TestEnvironment.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -251,6 +257,122 @@ TEST_F(PluginFaultTest, TheBarTakesOutAFailedWidgetAndKeepsTheRest) {
                             "Skipped MenuBarViewInt.bundle: widget menu-int failed while making "
                             "its menu bar view",
                             "Skipped StartStd.bundle: widget start-std failed while starting"));
+}
+
+namespace {
+
+// velto's event fault handler, set as main() sets it, for one test.
+struct EventFaultHandler {
+    EventFaultHandler() {
+        platform::GuardedApplication::instance()->setFaultHandler(&GuardedWidget::absorbEventFault);
+    }
+    ~EventFaultHandler() { platform::GuardedApplication::instance()->setFaultHandler({}); }
+};
+
+// An object whose handler throws on a user event, as a faulty one would.
+template <typename Base> struct Throwing : Base {
+    using Base::Base;
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User)
+            throw std::runtime_error("fault");
+        return Base::event(event);
+    }
+};
+
+bool sendUserEvent(QObject& receiver) {
+    QEvent event(QEvent::User);
+    return QCoreApplication::sendEvent(&receiver, &event);
+}
+
+} // namespace
+
+TEST_F(PluginFaultTest, AViewThatThrowsWhileDrawnClickedOrTimedTakesOutOnlyItsWidget) {
+    const EventFaultHandler handler;
+    const WidgetList widgets = load(
+        {QStringLiteral("PaintStd"), QStringLiteral("MousePressInt"), QStringLiteral("TimerStd")});
+    SettingsStore settings(defaults);
+    platform::OwnStatusBar bar;
+    PopoverShower shower;
+    StatusBarController controller(settings, loader, nullptr, bar, shower);
+    controller.present(widgets);
+    const auto visible = [&](const char* id) {
+        const StatusBarController::Slot* slot = controller.slot(QString::fromLatin1(id));
+        return slot && slot->item && slot->item->isVisible();
+    };
+
+    // Drawing the bar runs the throwing paint handler; the timer inside the
+    // other view fires on its own.
+    for (int i = 0; i < 100 && (visible("paint-std") || visible("timer-std")); ++i)
+        settle();
+    EXPECT_FALSE(visible("paint-std"));
+    EXPECT_FALSE(visible("timer-std"));
+
+    // A press on the detail view in the open popover.
+    const StatusBarController::Slot* mouse = controller.slot(QStringLiteral("mouse-int"));
+    ASSERT_TRUE(mouse && mouse->item && mouse->item->button());
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // Qt's mouse delivery is not exception-safe: the exception leaves
+        // behind the event copy and the guard it made for the view (a few
+        // hundred bytes, once, as the widget is then gone).
+        const __lsan::ScopedDisabler leftBehindByQt;
+#endif
+        mouse->item->button()->performClick();
+        settle();
+        QLabel* detail = nullptr;
+        for (QWidget* widget : QApplication::allWidgets()) {
+            auto* label = qobject_cast<QLabel*>(widget);
+            if (label && label->text() == QStringLiteral("detail mouse-int") && label->isVisible())
+                detail = label;
+        }
+        ASSERT_NE(detail, nullptr) << "the detail view is shown in the popover";
+        QTest::mouseClick(detail, Qt::LeftButton);
+    }
+    settle();
+    EXPECT_FALSE(visible("mouse-int"));
+    EXPECT_FALSE(mouse->popover->isShown());
+
+    for (const char* id : {"fixture", "paint-std-ok", "mouse-int-ok", "timer-std-ok"})
+        EXPECT_TRUE(visible(id)) << id;
+    const QString ending = QStringLiteral(" failed while drawing or handling input");
+    EXPECT_THAT(loader.diagnosticMessages(),
+                ElementsAre("Skipped MousePressInt.bundle: widget mouse-int" + ending,
+                            "Skipped PaintStd.bundle: widget paint-std" + ending,
+                            "Skipped TimerStd.bundle: widget timer-std" + ending));
+}
+
+TEST_F(PluginFaultTest, OnlyFaultsInsideAPlugInsViewsAreAbsorbed) {
+    const EventFaultHandler handler;
+    const WidgetList widgets = load({QStringLiteral("PaintStd")});
+    const auto plugin = find(widgets, QStringLiteral("paint-std-ok"));
+    ASSERT_TRUE(plugin);
+
+    // velto's own objects: the fault goes on to whoever delivered the event.
+    Throwing<QObject> own;
+    EXPECT_THROW(sendUserEvent(own), std::runtime_error);
+    Throwing<QWidget> host;
+    std::unique_ptr<QWidget> view = plugin->menuBarView();
+    ASSERT_TRUE(view);
+    view->setParent(&host); // the view hosted in one of velto's
+    EXPECT_THROW(sendUserEvent(host), std::runtime_error);
+    settle();
+    EXPECT_FALSE(GuardedWidget::hasFailed(plugin.get()));
+
+    // Anything inside the view the plug-in handed out is the plug-in's.
+    QObject middle(view.get());
+    Throwing<QObject> inside(&middle);
+    EXPECT_TRUE(sendUserEvent(inside));
+    EXPECT_FALSE(GuardedWidget::hasFailed(plugin.get())) << "failed after the event, not during";
+    settle();
+    EXPECT_TRUE(GuardedWidget::hasFailed(plugin.get()));
+    EXPECT_EQ(qgetenv("VELTO_FIXTURE_RUNNING_paint-std-ok"), QByteArray("0"));
+    EXPECT_THAT(loader.diagnosticMessages(),
+                ElementsAre("Skipped PaintStd.bundle: widget paint-std-ok failed while drawing or "
+                            "handling input"));
+
+    // Without the handler, even that fault goes on.
+    platform::GuardedApplication::instance()->setFaultHandler({});
+    EXPECT_THROW(sendUserEvent(inside), std::runtime_error);
 }
 
 TEST(CrashMarker, NamesTheBundleOnlyWhileItsCodeRuns) {

@@ -2,6 +2,7 @@
 // for each test case fresh HOME, XDG_CONFIG_HOME and XDG_DATA_HOME folders, so
 // that no test reads or writes real settings or plug-ins.
 
+#include <Platform/Application.h>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    // velto's application object, with no fault handler unless a test sets one.
+    velto::platform::GuardedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     testing::UnitTest::GetInstance()->listeners().Append(new SandboxListener);
     const int result = RUN_ALL_TESTS();

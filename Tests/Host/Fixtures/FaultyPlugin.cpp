@@ -4,6 +4,7 @@
 // "<id>-ok" from the same bundle, which must keep running.
 
 #include <QLabel>
+#include <QTimer>
 #include <VeltoPluginKit/PluginClassTable.h>
 #include <csignal>
 #include <stdexcept>
@@ -19,7 +20,11 @@ enum class Op {
     Stop,
     MenuBarView,
     DetailView,
-    PublicIP
+    PublicIP,
+    // Inside the views, called by Qt rather than by velto.
+    Paint,
+    MousePress,
+    Timer
 };
 enum class How { Std, Int, Null, Crash };
 
@@ -38,6 +43,33 @@ void fail(Op where, Op planned, How how) {
         break;
     }
 }
+
+// A view that throws from the handler Qt calls for @p op: drawing, a mouse
+// press, or a timer of an object inside it.
+class FaultyView final : public QLabel {
+public:
+    FaultyView(const QString& text, Op op, How how) : QLabel(text), m_op(op), m_how(how) {
+        if (op != Op::Timer)
+            return;
+        auto* timer = new QTimer(this);
+        QObject::connect(timer, &QTimer::timeout, timer, [op, how] { fail(Op::Timer, op, how); });
+        timer->start(10);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        fail(Op::Paint, m_op, m_how);
+        QLabel::paintEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        fail(Op::MousePress, m_op, m_how);
+        QLabel::mousePressEvent(event);
+    }
+
+private:
+    Op m_op;
+    How m_how;
+};
 
 class FaultyWidget final : public velto::VeltoWidget, public velto::PublicIPToggleable {
 public:
@@ -63,13 +95,13 @@ public:
         fail(Op::MenuBarView, m_op, m_how);
         if (m_op == Op::MenuBarView && m_how == How::Null)
             return nullptr;
-        return std::make_unique<QLabel>(m_id);
+        return std::make_unique<FaultyView>(m_id, m_op, m_how);
     }
     std::unique_ptr<QWidget> detailView() override {
         fail(Op::DetailView, m_op, m_how);
         if (m_op == Op::DetailView && m_how == How::Null)
             return nullptr;
-        return std::make_unique<QLabel>(QStringLiteral("detail ") + m_id);
+        return std::make_unique<FaultyView>(QStringLiteral("detail ") + m_id, m_op, m_how);
     }
     void setPublicIPLookupEnabled(bool) override { fail(Op::PublicIP, m_op, m_how); }
 
@@ -127,6 +159,9 @@ VELTO_FAULTY_ENTRY(PublicIPInt, "ip-int", Op::PublicIP, How::Int)
 VELTO_FAULTY_ENTRY(NullViews, "null-views", Op::MenuBarView, How::Null)
 VELTO_FAULTY_ENTRY(NullDetail, "null-detail", Op::DetailView, How::Null)
 VELTO_FAULTY_ENTRY(MenuBarViewCrash, "menu-crash", Op::MenuBarView, How::Crash)
+VELTO_FAULTY_ENTRY(PaintStd, "paint-std", Op::Paint, How::Std)
+VELTO_FAULTY_ENTRY(MousePressInt, "mouse-int", Op::MousePress, How::Int)
+VELTO_FAULTY_ENTRY(TimerStd, "timer-std", Op::Timer, How::Std)
 VELTO_ID_ENTRY(EmptyID, QString())
 VELTO_ID_ENTRY(LongID, QString(1000, QLatin1Char('a')))
 VELTO_ID_ENTRY(NewlineID, QStringLiteral("evil\nSMOKE_TEST_LOADED_WIDGET_IDS: forged"))
@@ -136,16 +171,15 @@ VELTO_ID_ENTRY(BuiltInID, QStringLiteral("cpu"))
 VELTO_ID_ENTRY(TwinIDs, QStringLiteral("twin"), QStringLiteral("twin"))
 } // namespace
 
-VELTO_PLUGIN_CLASSES(VELTO_PLUGIN_CLASS(MakeWidgetsStd), VELTO_PLUGIN_CLASS(MakeWidgetsInt),
-                     VELTO_PLUGIN_CLASS(IDStd), VELTO_PLUGIN_CLASS(IDInt),
-                     VELTO_PLUGIN_CLASS(DisplayNameStd), VELTO_PLUGIN_CLASS(DisplayNameInt),
-                     VELTO_PLUGIN_CLASS(StartStd), VELTO_PLUGIN_CLASS(StartInt),
-                     VELTO_PLUGIN_CLASS(StopStd), VELTO_PLUGIN_CLASS(StopInt),
-                     VELTO_PLUGIN_CLASS(MenuBarViewStd), VELTO_PLUGIN_CLASS(MenuBarViewInt),
-                     VELTO_PLUGIN_CLASS(DetailViewStd), VELTO_PLUGIN_CLASS(DetailViewInt),
-                     VELTO_PLUGIN_CLASS(PublicIPStd), VELTO_PLUGIN_CLASS(PublicIPInt),
-                     VELTO_PLUGIN_CLASS(NullViews), VELTO_PLUGIN_CLASS(NullDetail),
-                     VELTO_PLUGIN_CLASS(MenuBarViewCrash), VELTO_PLUGIN_CLASS(EmptyID),
-                     VELTO_PLUGIN_CLASS(LongID), VELTO_PLUGIN_CLASS(NewlineID),
-                     VELTO_PLUGIN_CLASS(UppercaseID), VELTO_PLUGIN_CLASS(RightToLeftID),
-                     VELTO_PLUGIN_CLASS(BuiltInID), VELTO_PLUGIN_CLASS(TwinIDs))
+VELTO_PLUGIN_CLASSES(
+    VELTO_PLUGIN_CLASS(MakeWidgetsStd), VELTO_PLUGIN_CLASS(MakeWidgetsInt),
+    VELTO_PLUGIN_CLASS(IDStd), VELTO_PLUGIN_CLASS(IDInt), VELTO_PLUGIN_CLASS(DisplayNameStd),
+    VELTO_PLUGIN_CLASS(DisplayNameInt), VELTO_PLUGIN_CLASS(StartStd), VELTO_PLUGIN_CLASS(StartInt),
+    VELTO_PLUGIN_CLASS(StopStd), VELTO_PLUGIN_CLASS(StopInt), VELTO_PLUGIN_CLASS(MenuBarViewStd),
+    VELTO_PLUGIN_CLASS(MenuBarViewInt), VELTO_PLUGIN_CLASS(DetailViewStd),
+    VELTO_PLUGIN_CLASS(DetailViewInt), VELTO_PLUGIN_CLASS(PublicIPStd),
+    VELTO_PLUGIN_CLASS(PublicIPInt), VELTO_PLUGIN_CLASS(NullViews), VELTO_PLUGIN_CLASS(NullDetail),
+    VELTO_PLUGIN_CLASS(MenuBarViewCrash), VELTO_PLUGIN_CLASS(PaintStd),
+    VELTO_PLUGIN_CLASS(MousePressInt), VELTO_PLUGIN_CLASS(TimerStd), VELTO_PLUGIN_CLASS(EmptyID),
+    VELTO_PLUGIN_CLASS(LongID), VELTO_PLUGIN_CLASS(NewlineID), VELTO_PLUGIN_CLASS(UppercaseID),
+    VELTO_PLUGIN_CLASS(RightToLeftID), VELTO_PLUGIN_CLASS(BuiltInID), VELTO_PLUGIN_CLASS(TwinIDs))
