@@ -2,7 +2,7 @@
 
 #include "CPUCore/CPUGaugeFormat.h"
 #include "CPUCore/CPUMetricsSource.h"
-#include "CPUCore/UsageBar.h"
+#include "GaugeKit/UsageBar.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <CPUCore/PercentMenuBarView.h>
+#include <GaugeKit/PercentMenuBarView.h>
 #include <memory>
 
 namespace velto {

@@ -2,7 +2,7 @@
 
 #include "CPUCore/CPUReading.h"
 #include "CPUCore/CPUSnapshot.h"
-#include "CPUCore/ProcFileReader.h"
+#include "GaugeKit/ProcFileReader.h"
 
 #include <VeltoPluginKit/Observable.h>
 #include <functional>

@@ -4,8 +4,8 @@
 #include "RAMCore/RAMGaugeFormat.h"
 #include "RAMCore/RAMMetricsSource.h"
 
-#include <CPUCore/CPUGaugeFormat.h>
-#include <CPUCore/UsageBar.h>
+#include <GaugeKit/LoadFormat.h>
+#include <GaugeKit/UsageBar.h>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -71,7 +71,7 @@ RAMDetailView::RAMDetailView(std::shared_ptr<RAMMetricsSource> source, QWidget* 
 
     m_waiting->setObjectName(QStringLiteral("waiting"));
     m_waiting->setFont(sized(font(), kBodyPixels, QFont::Normal));
-    m_waiting->setText(CPUGaugeFormat::waitingText());
+    m_waiting->setText(LoadFormat::waitingText());
     layout->addWidget(m_waiting);
 
     // Everything below the title that needs a snapshot, shown and hidden as one.
@@ -154,7 +154,7 @@ void RAMDetailView::refresh() {
     // With no total the fraction is 0, which is also the primary colour's band.
     const double used = snapshot->usedFraction();
     m_bar->setValue(used);
-    m_bar->setTint(CPUGaugeFormat::loadColor(CPUGaugeFormat::loadLevel(used), primary));
+    m_bar->setTint(LoadFormat::loadColor(LoadFormat::loadLevel(used), primary));
     m_used->setText(RAMGaugeFormat::used(used));
     const std::uint64_t bytes[] = {snapshot->wiredBytes, snapshot->activeBytes,
                                    snapshot->inactiveBytes, snapshot->compressedBytes,

@@ -2,7 +2,7 @@
 
 #include "RAMCore/RAMSnapshot.h"
 
-#include <CPUCore/ProcFileReader.h>
+#include <GaugeKit/ProcFileReader.h>
 #include <VeltoPluginKit/Observable.h>
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "CPUCore/CPUDetailView.h"
 #include "CPUCore/CPUMenuBarView.h"
 #include "CPUCore/CPUMetricsSource.h"
-#include "CPUCore/UsageBar.h"
+#include "GaugeKit/UsageBar.h"
 #include "ProcStatText.h"
 #include "Support/TestEnvironment.h"
 

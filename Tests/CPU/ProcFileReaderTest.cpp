@@ -1,4 +1,4 @@
-#include "CPUCore/ProcFileReader.h"
+#include "GaugeKit/ProcFileReader.h"
 
 #include "Support/TestEnvironment.h"
 

@@ -4,7 +4,7 @@
 #include "RAMCore/RAMMetricsSource.h"
 #include "Support/TestEnvironment.h"
 
-#include <CPUCore/UsageBar.h>
+#include <GaugeKit/UsageBar.h>
 #include <QCoreApplication>
 #include <QLabel>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "CPUCore/UsageBar.h"
+#include "GaugeKit/UsageBar.h"
 
 #include <QPainter>
 #include <QPainterPath>

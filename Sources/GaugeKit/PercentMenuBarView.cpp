@@ -1,6 +1,6 @@
-#include "CPUCore/PercentMenuBarView.h"
+#include "GaugeKit/PercentMenuBarView.h"
 
-#include "CPUCore/CPUGaugeFormat.h"
+#include "GaugeKit/LoadFormat.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -29,15 +29,15 @@ void PercentMenuBarView::changeEvent(QEvent* event) {
 
 void PercentMenuBarView::refresh() {
     const double fraction = m_fraction ? m_fraction() : 0.0;
-    const QColor color = CPUGaugeFormat::loadColor(CPUGaugeFormat::loadLevel(fraction),
-                                                   palette().color(QPalette::WindowText));
+    const QColor color = LoadFormat::loadColor(LoadFormat::loadLevel(fraction),
+                                               palette().color(QPalette::WindowText));
 
     if (color != m_drawnColor) {
         QPalette valuePalette = m_value->palette();
         valuePalette.setColor(QPalette::WindowText, color);
         m_value->setPalette(valuePalette);
     }
-    m_value->setText(CPUGaugeFormat::percent(fraction));
+    m_value->setText(LoadFormat::percent(fraction));
     const qreal ratio = devicePixelRatioF();
     if (color != m_drawnColor || ratio != m_drawnRatio) {
         m_icon->setPixmap(
