@@ -8,16 +8,8 @@
 
 namespace velto {
 
-/// The CPU gauge's parts, as the CPUGauge bundle offers them to the host.
-struct CPUGauge {
-    using Source = CPUMetricsSource;
-    using MenuBarView = CPUMenuBarView;
-    using DetailView = CPUDetailView;
-    static constexpr char id[] = "cpu";
-    static constexpr char displayName[] = "CPU";
-};
-
-using CPUGaugeAdapter = GaugeAdapter<CPUGauge>;
+/// The CPU gauge as the host sees it.
+using CPUGaugeAdapter = GaugeAdapter<"cpu", "CPU", CPUMetricsSource, CPUMenuBarView, CPUDetailView>;
 /// The CPUGauge bundle's principal class: it makes the one CPU widget.
 using CPUPluginMain = GaugePluginEntry<CPUGaugeAdapter>;
 

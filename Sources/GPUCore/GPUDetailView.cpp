@@ -4,6 +4,7 @@
 #include "GPUCore/GPUGlyph.h"
 #include "GPUCore/GPUMetricsSource.h"
 
+#include <GaugeKit/DetailViewParts.h>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,48 +13,24 @@
 namespace velto {
 namespace {
 
+using namespace DetailViewParts;
+
 // Sizes in logical pixels.
-constexpr int kWidth = 260;
-constexpr int kInset = 12;
 constexpr int kRowSpacing = 8;
-constexpr int kHeadlinePixels = 13;
 constexpr int kBodyPixels = 13;
 constexpr int kCaptionPixels = 10;
-constexpr int kTitleIconPixels = 15;
 constexpr int kTitleSpacing = 4;
 constexpr int kAcceleratorSpacing = 4;
-
-QFont sized(QFont font, int pixels, QFont::Weight weight) {
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
 
 } // namespace
 
 GPUDetailView::GPUDetailView(std::shared_ptr<GPUMetricsSource> source, QWidget* parent)
     : QWidget(parent), m_source(std::move(source)), m_utilization(new QLabel),
       m_accelerators(new QWidget), m_notReported(new QLabel), m_explanation(new QLabel) {
-    setFixedWidth(kWidth);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kInset, kInset, kInset, kInset);
-    layout->setSpacing(kRowSpacing);
-
-    auto* title = new QWidget;
-    auto* titleLayout = new QHBoxLayout(title);
-    titleLayout->setContentsMargins(0, 0, 0, 0);
-    titleLayout->setSpacing(kTitleSpacing);
+    QVBoxLayout* layout = column(this, kRowSpacing, false);
     auto* titleIcon = new GPUGlyph;
     titleIcon->setObjectName(QStringLiteral("icon"));
-    titleIcon->setFixedSize(kTitleIconPixels, kTitleIconPixels);
-    auto* titleText = new QLabel(QStringLiteral("GPU"));
-    titleText->setObjectName(QStringLiteral("title"));
-    titleText->setFont(sized(font(), kHeadlinePixels, QFont::DemiBold));
-    titleLayout->addWidget(titleIcon, 0, Qt::AlignVCenter);
-    titleLayout->addWidget(titleText, 0, Qt::AlignVCenter);
-    titleLayout->addStretch();
-    layout->addWidget(title);
+    layout->addWidget(titleRow(titleIcon, QStringLiteral("GPU"), kTitleSpacing, font()));
 
     const QFont body = sized(font(), kBodyPixels, QFont::Normal);
     m_utilization->setObjectName(QStringLiteral("utilization"));
@@ -108,12 +85,7 @@ void GPUDetailView::changeEvent(QEvent* event) {
 }
 
 void GPUDetailView::refresh() {
-    QPalette secondary = m_explanation->palette();
-    secondary.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
-    if (secondary != m_explanation->palette() ||
-        secondary.resolveMask() != m_explanation->palette().resolveMask()) {
-        m_explanation->setPalette(secondary);
-    }
+    setTextColor(m_explanation, palette().color(QPalette::PlaceholderText));
 
     const std::optional<double> fraction =
         m_source && m_source->latest() ? m_source->latest()->utilization : std::nullopt;

@@ -8,16 +8,8 @@
 
 namespace velto {
 
-/// The GPU gauge's parts, as the GPUGauge bundle offers them to the host.
-struct GPUGauge {
-    using Source = GPUMetricsSource;
-    using MenuBarView = GPUMenuBarView;
-    using DetailView = GPUDetailView;
-    static constexpr char id[] = "gpu";
-    static constexpr char displayName[] = "GPU";
-};
-
-using GPUGaugeAdapter = GaugeAdapter<GPUGauge>;
+/// The GPU gauge as the host sees it.
+using GPUGaugeAdapter = GaugeAdapter<"gpu", "GPU", GPUMetricsSource, GPUMenuBarView, GPUDetailView>;
 /// The GPUGauge bundle's principal class: it makes the one GPU widget.
 using GPUPluginMain = GaugePluginEntry<GPUGaugeAdapter>;
 

@@ -9,17 +9,10 @@
 
 namespace velto {
 
-/// The network gauge's parts, as the NetworkGauge bundle offers them to the host.
-struct NetworkGauge {
-    using Source = NetworkMetricsSource;
-    using MenuBarView = NetworkMenuBarView;
-    using DetailView = NetworkDetailView;
-    static constexpr char id[] = "network";
-    static constexpr char displayName[] = "Network";
-};
-
 /// The network widget, with the switch for the public address lookup.
-class NetworkGaugeAdapter : public GaugeAdapter<NetworkGauge>, public PublicIPToggleable {
+class NetworkGaugeAdapter : public GaugeAdapter<"network", "Network", NetworkMetricsSource,
+                                                NetworkMenuBarView, NetworkDetailView>,
+                            public PublicIPToggleable {
 public:
     using GaugeAdapter::GaugeAdapter;
     void setPublicIPLookupEnabled(bool enabled) override {

@@ -8,16 +8,8 @@
 
 namespace velto {
 
-/// The RAM gauge's parts, as the RAMGauge bundle offers them to the host.
-struct RAMGauge {
-    using Source = RAMMetricsSource;
-    using MenuBarView = RAMMenuBarView;
-    using DetailView = RAMDetailView;
-    static constexpr char id[] = "ram";
-    static constexpr char displayName[] = "RAM";
-};
-
-using RAMGaugeAdapter = GaugeAdapter<RAMGauge>;
+/// The RAM gauge as the host sees it.
+using RAMGaugeAdapter = GaugeAdapter<"ram", "RAM", RAMMetricsSource, RAMMenuBarView, RAMDetailView>;
 /// The RAMGauge bundle's principal class: it makes the one RAM widget.
 using RAMPluginMain = GaugePluginEntry<RAMGaugeAdapter>;
 

@@ -4,23 +4,20 @@
 #include <QWidget>
 #include <VeltoPluginKit/PluginEntry.h>
 #include <VeltoPluginKit/VeltoWidget.h>
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <utility>
 
 /**
  * @file
  * The widget and principal class of a plug-in whose widgets are gauges: one metrics
- * source per widget, and views bound to it. A gauge names its parts in one struct:
+ * source per widget, and views bound to it. The source has start(double) and stop();
+ * each view is constructed from a std::shared_ptr to it.
  *
  * @code
- * struct DiskGauge {
- *     using Source = DiskMetricsSource;       // start(double), stop()
- *     using MenuBarView = DiskMenuBarView;    // constructed from std::shared_ptr<Source>
- *     using DetailView = DiskDetailView;      // likewise
- *     static constexpr char id[] = "disk";
- *     static constexpr char displayName[] = "Disk";
- * };
- * using DiskGaugeAdapter = velto::GaugeAdapter<DiskGauge>;
+ * using DiskGaugeAdapter =
+ *     velto::GaugeAdapter<"disk", "Disk", DiskMetricsSource, DiskMenuBarView, DiskDetailView>;
  * using DiskPluginMain = velto::GaugePluginEntry<DiskGaugeAdapter>;
  * VELTO_PLUGIN_CLASSES(VELTO_PLUGIN_CLASS(DiskPluginMain), VELTO_PLUGIN_CLASS(DiskGaugeAdapter))
  * @endcode
@@ -28,25 +25,33 @@
 
 namespace velto {
 
+/// A text given as a template argument: a gauge's id or display name.
+template <std::size_t N> struct GaugeText {
+    constexpr GaugeText(const char (&text)[N]) { std::copy_n(text, N, value); }
+    char value[N];
+};
+
 /// A gauge as the host sees it; every call is passed on to its one source. Releasing
 /// the adapter releases the source, whose timers stop with it.
-template <typename Gauge> class GaugeAdapter : public VeltoWidget {
+template <GaugeText Id, GaugeText DisplayName, typename SourceType, typename MenuBarView,
+          typename DetailView>
+class GaugeAdapter : public VeltoWidget {
 public:
-    using Source = typename Gauge::Source;
+    using Source = SourceType;
 
     GaugeAdapter() : GaugeAdapter(std::make_shared<Source>()) {}
     /// A widget over @p source, which tests point at made-up readings.
     explicit GaugeAdapter(std::shared_ptr<Source> source) : m_source(std::move(source)) {}
 
-    QString id() const override { return QString::fromUtf8(Gauge::id); }
-    QString displayName() const override { return QString::fromUtf8(Gauge::displayName); }
+    QString id() const override { return QString::fromUtf8(Id.value); }
+    QString displayName() const override { return QString::fromUtf8(DisplayName.value); }
     void start(double interval) override { m_source->start(interval); }
     void stop() override { m_source->stop(); }
     std::unique_ptr<QWidget> menuBarView() override {
-        return std::make_unique<typename Gauge::MenuBarView>(m_source);
+        return std::make_unique<MenuBarView>(m_source);
     }
     std::unique_ptr<QWidget> detailView() override {
-        return std::make_unique<typename Gauge::DetailView>(m_source);
+        return std::make_unique<DetailView>(m_source);
     }
 
     const std::shared_ptr<Source>& source() const { return m_source; }
