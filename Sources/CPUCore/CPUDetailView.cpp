@@ -5,7 +5,6 @@
 #include "GaugeKit/DetailViewParts.h"
 #include "GaugeKit/UsageBar.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -16,10 +15,6 @@ namespace {
 using namespace DetailViewParts;
 
 // Sizes in logical pixels.
-constexpr int kRowSpacing = 8;
-constexpr int kBodyPixels = 13;
-constexpr int kCoreFontPixels = 11;
-constexpr int kTitleSpacing = 6;
 constexpr int kCoreLabelWidth = 52;
 constexpr int kCoreValueWidth = 36;
 
@@ -48,25 +43,16 @@ CPUDetailView::CPUDetailView(std::shared_ptr<CPUMetricsSource> source, QWidget* 
     m_coresLayout->setSpacing(kRowSpacing);
     layout->addWidget(m_cores);
 
-    if (m_source) {
-        m_source->onChange(this, [this] { refresh(); });
-    }
+    redrawOnChange(this, m_source.get(), [this] { refresh(); });
     refresh();
 }
 
 CPUDetailView::~CPUDetailView() = default;
 
-void CPUDetailView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        refresh();
-    }
-}
-
 CPUDetailView::CoreRow CPUDetailView::makeCoreRow(std::size_t index) {
     CoreRow row{new QWidget, new QLabel, new UsageBar, new QLabel};
     row.row->setObjectName(QStringLiteral("core%1").arg(index));
-    row.row->setFont(sized(font(), kCoreFontPixels, QFont::Normal));
+    row.row->setFont(sized(font(), kSmallPixels, QFont::Normal));
     auto* layout = new QHBoxLayout(row.row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kRowSpacing);

@@ -22,9 +22,6 @@ public:
     explicit CPUDetailView(std::shared_ptr<CPUMetricsSource> source, QWidget* parent = nullptr);
     ~CPUDetailView() override;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     struct CoreRow {
         QWidget* row;

@@ -5,7 +5,6 @@
 #include "GPUCore/GPUMetricsSource.h"
 
 #include <GaugeKit/DetailViewParts.h>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -16,10 +15,8 @@ namespace {
 using namespace DetailViewParts;
 
 // Sizes in logical pixels.
-constexpr int kRowSpacing = 8;
-constexpr int kBodyPixels = 13;
 constexpr int kCaptionPixels = 10;
-constexpr int kTitleSpacing = 4;
+constexpr int kGlyphSpacing = 4;
 constexpr int kAcceleratorSpacing = 4;
 
 } // namespace
@@ -30,7 +27,7 @@ GPUDetailView::GPUDetailView(std::shared_ptr<GPUMetricsSource> source, QWidget* 
     QVBoxLayout* layout = column(this, kRowSpacing, false);
     auto* titleIcon = new GPUGlyph;
     titleIcon->setObjectName(QStringLiteral("icon"));
-    layout->addWidget(titleRow(titleIcon, QStringLiteral("GPU"), kTitleSpacing, font()));
+    layout->addWidget(titleRow(titleIcon, QStringLiteral("GPU"), kGlyphSpacing, font()));
 
     const QFont body = sized(font(), kBodyPixels, QFont::Normal);
     m_utilization->setObjectName(QStringLiteral("utilization"));
@@ -58,9 +55,7 @@ GPUDetailView::GPUDetailView(std::shared_ptr<GPUMetricsSource> source, QWidget* 
     // do that too, but it sizes the rows without the caption's wrapping.
     layout->addStretch();
 
-    if (m_source) {
-        m_source->onChange(this, [this] { refresh(); });
-    }
+    redrawOnChange(this, m_source.get(), [this] { refresh(); });
     refresh();
 }
 
@@ -75,13 +70,6 @@ QSize GPUDetailView::sizeHint() const {
 
 QSize GPUDetailView::minimumSizeHint() const {
     return sizeHint();
-}
-
-void GPUDetailView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        refresh();
-    }
 }
 
 void GPUDetailView::refresh() {

@@ -1,8 +1,10 @@
 #include "GaugeKit/DetailViewParts.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <VeltoPluginKit/Observable.h>
 #include <VeltoPluginKit/SystemSymbol.h>
 
 namespace velto {
@@ -21,7 +23,38 @@ void SymbolIcon::refresh(const QColor& color, qreal ratio) {
     m_drawnRatio = ratio;
 }
 
+namespace {
+
+// Lives as a child of the view it watches, and goes with it.
+class PaletteWatcher : public QObject {
+public:
+    PaletteWatcher(QWidget* view, std::function<void()> redraw)
+        : QObject(view), m_redraw(std::move(redraw)) {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::PaletteChange) {
+            m_redraw();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_redraw;
+};
+
+} // namespace
+
 namespace DetailViewParts {
+
+void redrawOnChange(QWidget* view, Observable* source, std::function<void()> redraw) {
+    if (source) {
+        source->onChange(view, redraw);
+    }
+    new PaletteWatcher(view, std::move(redraw));
+}
 
 QFont sized(QFont font, int pixels, QFont::Weight weight) {
     font.setPixelSize(pixels);

@@ -6,12 +6,15 @@
 #include <QFont>
 #include <QLabel>
 #include <QString>
+#include <functional>
 
 class QFrame;
 class QVBoxLayout;
 class QWidget;
 
 namespace velto {
+
+class Observable;
 
 /// A label that draws a system symbol in the text colour it is given; it draws again
 /// only when that colour or the pixel ratio changed.
@@ -36,7 +39,14 @@ inline constexpr int kWidth = 260;
 inline constexpr int kInset = 12;
 inline constexpr int kHeadlinePixels = 13;
 inline constexpr int kTitleIconPixels = 15;
+inline constexpr int kTitleSpacing = 6;
+inline constexpr int kRowSpacing = 8;
+inline constexpr int kBodyPixels = 13;
+inline constexpr int kSmallPixels = 11;
 
+/// Calls @p redraw after each change of @p source and whenever @p view's palette
+/// changes, for as long as @p view lives. @p source may be null.
+void redrawOnChange(QWidget* view, Observable* source, std::function<void()> redraw);
 /// @p font at @p pixels and @p weight.
 QFont sized(QFont font, int pixels, QFont::Weight weight);
 /// Gives @p widget the text colour @p color. Setting even an equal palette resolves it

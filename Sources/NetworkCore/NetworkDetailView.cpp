@@ -6,7 +6,6 @@
 
 #include <GaugeKit/DetailViewParts.h>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,8 +20,8 @@ using namespace DetailViewParts;
 
 // Sizes in logical pixels.
 constexpr int kSpacing = 8;
-constexpr int kRowSpacing = 6;
-constexpr int kBodyPixels = 11;
+constexpr int kLineSpacing = 6;
+constexpr int kTextPixels = 11;
 constexpr int kSmallControlPixels = 10;
 constexpr int kRateIconFrame = 12;
 constexpr int kRateIconPixels = 11;
@@ -46,10 +45,10 @@ NetworkDetailView::NetworkDetailView(std::shared_ptr<NetworkMetricsSource> sourc
       m_titleIcon(new SymbolIcon(QStringLiteral("network"), kTitleIconPixels)),
       m_waiting(waitingLabel(localized("Waiting for data\u2026"))), m_details(new QWidget),
       m_detailsLayout(new QVBoxLayout(m_details)) {
-    setFont(sized(font(), kBodyPixels, QFont::Normal));
+    setFont(sized(font(), kTextPixels, QFont::Normal));
 
     QVBoxLayout* layout = column(this, kSpacing);
-    layout->addWidget(titleRow(m_titleIcon, localized("Network"), kRowSpacing, font()));
+    layout->addWidget(titleRow(m_titleIcon, localized("Network"), kLineSpacing, font()));
     layout->addWidget(m_waiting);
 
     m_details->setObjectName(QStringLiteral("details"));
@@ -83,20 +82,11 @@ NetworkDetailView::NetworkDetailView(std::shared_ptr<NetworkMetricsSource> sourc
     m_interfacesLayout->setSpacing(kSpacing);
     m_detailsLayout->addWidget(m_interfaces);
 
-    if (m_source) {
-        m_source->onChange(this, [this] { refresh(); });
-    }
+    redrawOnChange(this, m_source.get(), [this] { refresh(); });
     refresh();
 }
 
 NetworkDetailView::~NetworkDetailView() = default;
-
-void NetworkDetailView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        refresh();
-    }
-}
 
 NetworkDetailView::Line NetworkDetailView::rateLine(const QString& symbol, const QColor& color,
                                                     const QString& label, const QString& name) {
@@ -104,7 +94,7 @@ NetworkDetailView::Line NetworkDetailView::rateLine(const QString& symbol, const
     row->setObjectName(name);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kRowSpacing);
+    layout->setSpacing(kLineSpacing);
     auto* icon = new QLabel;
     icon->setObjectName(QStringLiteral("icon"));
     icon->setFixedSize(kRateIconFrame, kRateIconFrame);
@@ -114,7 +104,7 @@ NetworkDetailView::Line NetworkDetailView::rateLine(const QString& symbol, const
     text->setObjectName(QStringLiteral("label"));
     auto* value = new QLabel;
     value->setObjectName(QStringLiteral("value"));
-    value->setFont(NetworkGaugeStyle::rateFont(font(), kBodyPixels, QFont::Normal));
+    value->setFont(NetworkGaugeStyle::rateFont(font(), kTextPixels, QFont::Normal));
     layout->addWidget(icon, 0, Qt::AlignVCenter);
     layout->addWidget(text, 0, Qt::AlignVCenter);
     layout->addStretch();
@@ -125,10 +115,11 @@ NetworkDetailView::Line NetworkDetailView::rateLine(const QString& symbol, const
 
 NetworkDetailView::Line NetworkDetailView::infoRow(const QString& label, const QString& name,
                                                    QWidget* parent) {
-    const InfoRow row = DetailViewParts::infoRow(name, label, QStringLiteral("label"), kRowSpacing);
+    const InfoRow row =
+        DetailViewParts::infoRow(name, label, QStringLiteral("label"), kLineSpacing);
     row.row->setParent(parent);
     setTextColor(row.caption, palette().color(QPalette::PlaceholderText));
-    row.value->setFont(NetworkGaugeStyle::rateFont(font(), kBodyPixels, QFont::Normal));
+    row.value->setFont(NetworkGaugeStyle::rateFont(font(), kTextPixels, QFont::Normal));
     row.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (parent == m_details) {
         m_detailsLayout->addWidget(row.row);

@@ -28,9 +28,6 @@ public:
                                QWidget* parent = nullptr);
     ~NetworkDetailView() override;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     struct Line {
         QWidget* row;

@@ -7,7 +7,6 @@
 #include <GaugeKit/DetailViewParts.h>
 #include <GaugeKit/LoadFormat.h>
 #include <GaugeKit/UsageBar.h>
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,10 +18,6 @@ namespace {
 using namespace DetailViewParts;
 
 // Sizes in logical pixels.
-constexpr int kRowSpacing = 8;
-constexpr int kBodyPixels = 13;
-constexpr int kSmallPixels = 11;
-constexpr int kTitleSpacing = 6;
 constexpr qreal kDividerAlpha = 0.15;
 
 } // namespace
@@ -57,20 +52,11 @@ RAMDetailView::RAMDetailView(std::shared_ptr<RAMMetricsSource> source, QWidget* 
               makeRow(QStringLiteral("compressed"), QStringLiteral("Compressed")),
               makeRow(QStringLiteral("free"), QStringLiteral("Free"))};
 
-    if (m_source) {
-        m_source->onChange(this, [this] { refresh(); });
-    }
+    redrawOnChange(this, m_source.get(), [this] { refresh(); });
     refresh();
 }
 
 RAMDetailView::~RAMDetailView() = default;
-
-void RAMDetailView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        refresh();
-    }
-}
 
 RAMDetailView::ByteRow RAMDetailView::makeRow(const QString& name, const QString& caption) {
     const InfoRow row = infoRow(name, caption, QStringLiteral("caption"));

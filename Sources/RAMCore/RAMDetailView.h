@@ -24,9 +24,6 @@ public:
     explicit RAMDetailView(std::shared_ptr<RAMMetricsSource> source, QWidget* parent = nullptr);
     ~RAMDetailView() override;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     struct ByteRow {
         QLabel* caption;
