@@ -4,17 +4,10 @@
 
 namespace velto {
 
-CPUMenuBarView::CPUMenuBarView(std::shared_ptr<CPUMetricsSource> source, QWidget* parent)
+CPUMenuBarView::CPUMenuBarView(const std::shared_ptr<CPUMetricsSource>& source, QWidget* parent)
     : PercentMenuBarView(
-          QStringLiteral("cpu"),
+          QStringLiteral("cpu"), source,
           [raw = source.get()] { return raw && raw->latest() ? raw->latest()->totalUsage : 0.0; },
-          parent),
-      m_source(std::move(source)) {
-    if (m_source) {
-        m_source->onChange(this, [this] { refresh(); });
-    }
-}
-
-CPUMenuBarView::~CPUMenuBarView() = default;
+          parent) {}
 
 } // namespace velto

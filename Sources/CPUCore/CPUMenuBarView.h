@@ -12,11 +12,8 @@ class CPUMetricsSource;
 class CPUMenuBarView : public PercentMenuBarView {
     Q_OBJECT
 public:
-    explicit CPUMenuBarView(std::shared_ptr<CPUMetricsSource> source, QWidget* parent = nullptr);
-    ~CPUMenuBarView() override;
-
-private:
-    std::shared_ptr<CPUMetricsSource> m_source;
+    explicit CPUMenuBarView(const std::shared_ptr<CPUMetricsSource>& source,
+                            QWidget* parent = nullptr);
 };
 
 } // namespace velto

@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 
 namespace velto {
-namespace {
-
 using namespace DetailViewParts;
+
+namespace {
 
 // Sizes in logical pixels.
 constexpr int kCaptionPixels = 10;

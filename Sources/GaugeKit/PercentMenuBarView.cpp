@@ -5,16 +5,20 @@
 #include <QEvent>
 #include <QLabel>
 #include <VeltoPluginKit/MenuBarReadingLayout.h>
+#include <VeltoPluginKit/Observable.h>
 #include <VeltoPluginKit/SystemSymbol.h>
 
 namespace velto {
 
-PercentMenuBarView::PercentMenuBarView(QString symbolName, std::function<double()> fraction,
-                                       QWidget* parent)
-    : QWidget(parent), m_symbolName(std::move(symbolName)), m_fraction(std::move(fraction)),
-      m_icon(new QLabel(this)), m_value(new QLabel(this)) {
+PercentMenuBarView::PercentMenuBarView(QString symbolName, std::shared_ptr<Observable> source,
+                                       std::function<double()> fraction, QWidget* parent)
+    : QWidget(parent), m_source(std::move(source)), m_symbolName(std::move(symbolName)),
+      m_fraction(std::move(fraction)), m_icon(new QLabel(this)), m_value(new QLabel(this)) {
     // The frame keeps the reading's width steady from "  0%" to "100%".
     MenuBarReadingLayout::apply(*this, *m_icon, *m_value, {QStringLiteral("100%")});
+    if (m_source) {
+        m_source->onChange(this, [this] { refresh(); });
+    }
     refresh();
 }
 

@@ -4,19 +4,23 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QLabel;
 
 namespace velto {
+
+class Observable;
 
 /// A gauge's reading in the status item: a symbol and a share as "%3.0f%%", both in
 /// the load colour of that share. The share is read afresh on each refresh().
 class PercentMenuBarView : public QWidget {
     Q_OBJECT
 public:
-    /// @p fraction gives the share to show, 0 to 1.
-    PercentMenuBarView(QString symbolName, std::function<double()> fraction,
-                       QWidget* parent = nullptr);
+    /// @p fraction gives the share to show, 0 to 1; it is read again after each change
+    /// of @p source, which the view keeps alive. @p source may be null.
+    PercentMenuBarView(QString symbolName, std::shared_ptr<Observable> source,
+                       std::function<double()> fraction, QWidget* parent = nullptr);
     ~PercentMenuBarView() override;
 
     /// Reads the share again and redraws what it changed.
@@ -26,6 +30,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    std::shared_ptr<Observable> m_source;
     QString m_symbolName;
     std::function<double()> m_fraction;
     QLabel* m_icon;

@@ -4,19 +4,12 @@
 
 namespace velto {
 
-RAMMenuBarView::RAMMenuBarView(std::shared_ptr<RAMMetricsSource> source, QWidget* parent)
+RAMMenuBarView::RAMMenuBarView(const std::shared_ptr<RAMMetricsSource>& source, QWidget* parent)
     : PercentMenuBarView(
-          QStringLiteral("memorychip"),
+          QStringLiteral("memorychip"), source,
           [raw = source.get()] {
               return raw && raw->latest() ? raw->latest()->usedFraction() : 0.0;
           },
-          parent),
-      m_source(std::move(source)) {
-    if (m_source) {
-        m_source->onChange(this, [this] { refresh(); });
-    }
-}
-
-RAMMenuBarView::~RAMMenuBarView() = default;
+          parent) {}
 
 } // namespace velto

@@ -12,11 +12,8 @@ class RAMMetricsSource;
 class RAMMenuBarView : public PercentMenuBarView {
     Q_OBJECT
 public:
-    explicit RAMMenuBarView(std::shared_ptr<RAMMetricsSource> source, QWidget* parent = nullptr);
-    ~RAMMenuBarView() override;
-
-private:
-    std::shared_ptr<RAMMetricsSource> m_source;
+    explicit RAMMenuBarView(const std::shared_ptr<RAMMetricsSource>& source,
+                            QWidget* parent = nullptr);
 };
 
 } // namespace velto
