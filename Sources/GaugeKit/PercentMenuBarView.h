@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <VeltoPluginKit/GaugeText.h>
 #include <functional>
 #include <memory>
 
@@ -39,6 +40,23 @@ private:
     // alone redraws and relays nothing.
     QColor m_drawnColor;
     qreal m_drawnRatio = 0.0;
+};
+
+/// The percent reading of a gauge's source: @p Symbol and the share that @p Share (a
+/// member of the snapshot, or a member function) gives from latest(); 0 % until there
+/// is a snapshot.
+template <typename Source, GaugeText Symbol, auto Share>
+class SourcePercentView : public PercentMenuBarView {
+public:
+    explicit SourcePercentView(const std::shared_ptr<Source>& source, QWidget* parent = nullptr)
+        : PercentMenuBarView(
+              QString::fromUtf8(Symbol.value), source,
+              [raw = source.get()] {
+                  return raw && raw->latest()
+                             ? static_cast<double>(std::invoke(Share, *raw->latest()))
+                             : 0.0;
+              },
+              parent) {}
 };
 
 } // namespace velto

@@ -2,10 +2,9 @@
 
 #include <QString>
 #include <QWidget>
+#include <VeltoPluginKit/GaugeText.h>
 #include <VeltoPluginKit/PluginEntry.h>
 #include <VeltoPluginKit/VeltoWidget.h>
-#include <algorithm>
-#include <cstddef>
 #include <memory>
 #include <utility>
 
@@ -24,12 +23,6 @@
  */
 
 namespace velto {
-
-/// A text given as a template argument: a gauge's id or display name.
-template <std::size_t N> struct GaugeText {
-    constexpr GaugeText(const char (&text)[N]) { std::copy_n(text, N, value); }
-    char value[N];
-};
 
 /// A gauge as the host sees it; every call is passed on to its one source. Releasing
 /// the adapter releases the source, whose timers stop with it.
