@@ -1,6 +1,6 @@
 #include "NetworkCore/PublicIPFetcher.h"
 
-#include "LoopbackHttpsServer.h"
+#include "Support/LoopbackHttpsServer.h"
 #include "Support/TestCertificate.h"
 #include "Support/TestEnvironment.h"
 

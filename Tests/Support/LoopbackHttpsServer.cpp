@@ -1,4 +1,4 @@
-#include "LoopbackHttpsServer.h"
+#include "Support/LoopbackHttpsServer.h"
 
 #include <QFile>
 #include <QSslKey>
@@ -42,6 +42,60 @@ LoopbackHttpsServer::LoopbackHttpsServer() {
         while (QTcpSocket* socket = m_server.nextPendingConnection())
             serve(socket);
     });
+}
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray reasonOf(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 304:
+        return "Not Modified";
+    default:
+        return "Status";
+    }
+}
+
+} // namespace
+
+LoopbackHttpsServer::LoopbackHttpsServer(const QString& certificatePath, const QString& keyPath)
+    : LoopbackHttpsServer() {
+    m_certificatePath = certificatePath;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(readFile(certificatePath)));
+    tls.setPrivateKey(QSslKey(readFile(keyPath), QSsl::Ec));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_server.setSslConfiguration(tls);
+    m_server.listen(QHostAddress::LocalHost);
+}
+
+void LoopbackHttpsServer::answer(int status, QByteArray body) {
+    m_default = Response::answer(status, reasonOf(status), std::move(body));
+    m_default.contentType = "text/plain";
+    // 204 and 304 carry no body by definition.
+    m_default.announceLength = status != 204 && status != 304;
+}
+
+void LoopbackHttpsServer::silent() {
+    m_default = Response::silence();
+}
+
+void LoopbackHttpsServer::flood(qint64 bytes, bool announceLength) {
+    // A valid address buried in white space: only the size makes it no answer.
+    m_default = Response::feed("203.0.113.9" + QByteArray(bytes, ' '), announceLength);
+    m_default.contentType = "text/plain";
+}
+
+QString LoopbackHttpsServer::url() const {
+    return QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort());
 }
 
 bool LoopbackHttpsServer::start() {
@@ -89,14 +143,14 @@ void LoopbackHttpsServer::respond(QTcpSocket* socket, const QByteArray& request)
     const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
     const QString path =
         requestLine.size() >= 2 ? QString::fromLatin1(requestLine.at(1)) : QString();
+    m_lastRequestLine = request.left(request.indexOf("\r\n"));
     m_requestedPaths.append(path);
-    const Response response =
-        m_routes.value(path, Response::answer(404, "Not Found", "no such feed"));
+    const Response response = m_routes.value(path, m_default);
     if (response.neverAnswer)
         return;
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + response.reason + "\r\n";
-    head += "Content-Type: application/rss+xml\r\nConnection: close\r\n";
+    head += "Content-Type: " + response.contentType + "\r\nConnection: close\r\n";
     if (response.announceLength)
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     for (const auto& [name, value] : response.headers)
