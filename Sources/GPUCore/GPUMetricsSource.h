@@ -27,8 +27,6 @@ public:
                               std::string nvmlLibrary = nvml::kDefaultLibrary);
     ~GPUMetricsSource() override;
 
-    bool holdsNvmlLibrary() const { return m_nvml.isLoaded(); }
-
 private:
     void sample() override;
     /// A stopped gauge keeps no driver session open.

@@ -28,7 +28,6 @@ public:
     /// file opened again once.
     std::optional<std::string_view> read();
 
-    const std::string& path() const { return m_path; }
     /// Whether a descriptor is kept open for the next call.
     bool keepsDescriptor() const { return m_fd >= 0; }
 
