@@ -2,75 +2,34 @@
 
 #include "CPUCore/CPUGaugeFormat.h"
 #include "CPUCore/CPUMetricsSource.h"
-#include "CPUCore/UsageBar.h"
+#include "GaugeKit/DetailViewParts.h"
+#include "GaugeKit/UsageBar.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <VeltoPluginKit/SystemSymbol.h>
 
 namespace velto {
 namespace {
 
+using namespace DetailViewParts;
+
 // Sizes in logical pixels.
-constexpr int kWidth = 260;
-constexpr int kInset = 12;
-constexpr int kRowSpacing = 8;
-constexpr int kHeadlinePixels = 13;
-constexpr int kBodyPixels = 13;
-constexpr int kCoreFontPixels = 11;
-constexpr int kTitleIconPixels = 15;
-constexpr int kTitleSpacing = 6;
 constexpr int kCoreLabelWidth = 52;
 constexpr int kCoreValueWidth = 36;
-
-QFont sized(QFont font, int pixels, QFont::Weight weight) {
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
-
-void setTextColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    // Setting even an equal palette resolves it against the parent's again, on every tick.
-    if (palette == label->palette() && palette.resolveMask() == label->palette().resolveMask()) {
-        return;
-    }
-    label->setPalette(palette);
-}
 
 } // namespace
 
 CPUDetailView::CPUDetailView(std::shared_ptr<CPUMetricsSource> source, QWidget* parent)
-    : QWidget(parent), m_source(std::move(source)), m_titleIcon(new QLabel), m_waiting(new QLabel),
-      m_total(new QLabel), m_cores(new QWidget), m_coresLayout(new QVBoxLayout(m_cores)) {
-    setFixedWidth(kWidth);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kInset, kInset, kInset, kInset);
-    layout->setSpacing(kRowSpacing);
-    layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    auto* title = new QWidget;
-    auto* titleLayout = new QHBoxLayout(title);
-    titleLayout->setContentsMargins(0, 0, 0, 0);
-    titleLayout->setSpacing(kTitleSpacing);
-    const QFont headline = sized(font(), kHeadlinePixels, QFont::DemiBold);
-    auto* titleText = new QLabel(QStringLiteral("CPU"));
-    titleText->setObjectName(QStringLiteral("title"));
-    titleText->setFont(headline);
-    m_titleIcon->setFixedSize(kTitleIconPixels, kTitleIconPixels);
-    titleLayout->addWidget(m_titleIcon, 0, Qt::AlignVCenter);
-    titleLayout->addWidget(titleText, 0, Qt::AlignVCenter);
-    titleLayout->addStretch();
-    layout->addWidget(title);
+    : QWidget(parent), m_source(std::move(source)),
+      m_titleIcon(new SymbolIcon(QStringLiteral("cpu"), kTitleIconPixels)),
+      m_waiting(waitingLabel()), m_total(new QLabel), m_cores(new QWidget),
+      m_coresLayout(new QVBoxLayout(m_cores)) {
+    QVBoxLayout* layout = column(this, kRowSpacing);
+    layout->addWidget(titleRow(m_titleIcon, QStringLiteral("CPU"), kTitleSpacing, font()));
 
     const QFont body = sized(font(), kBodyPixels, QFont::Normal);
-    m_waiting->setObjectName(QStringLiteral("waiting"));
     m_waiting->setFont(body);
-    m_waiting->setText(CPUGaugeFormat::waitingText());
     layout->addWidget(m_waiting);
 
     // DejaVu Sans and the common UI fonts draw their digits at one width, which keeps
@@ -84,25 +43,16 @@ CPUDetailView::CPUDetailView(std::shared_ptr<CPUMetricsSource> source, QWidget* 
     m_coresLayout->setSpacing(kRowSpacing);
     layout->addWidget(m_cores);
 
-    if (m_source) {
-        m_source->onChange(this, [this] { refresh(); });
-    }
+    redrawOnChange(this, m_source.get(), [this] { refresh(); });
     refresh();
 }
 
 CPUDetailView::~CPUDetailView() = default;
 
-void CPUDetailView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        refresh();
-    }
-}
-
 CPUDetailView::CoreRow CPUDetailView::makeCoreRow(std::size_t index) {
     CoreRow row{new QWidget, new QLabel, new UsageBar, new QLabel};
     row.row->setObjectName(QStringLiteral("core%1").arg(index));
-    row.row->setFont(sized(font(), kCoreFontPixels, QFont::Normal));
+    row.row->setFont(sized(font(), kSmallPixels, QFont::Normal));
     auto* layout = new QHBoxLayout(row.row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kRowSpacing);
@@ -125,17 +75,10 @@ CPUDetailView::CoreRow CPUDetailView::makeCoreRow(std::size_t index) {
 
 void CPUDetailView::refresh() {
     const QColor primary = palette().color(QPalette::WindowText);
-    const qreal ratio = devicePixelRatioF();
-    if (primary != m_titleColor || ratio != m_titleRatio) {
-        m_titleIcon->setPixmap(
-            SystemSymbol::pixmap(QStringLiteral("cpu"), kTitleIconPixels, primary, ratio));
-        m_titleColor = primary;
-        m_titleRatio = ratio;
-    }
+    m_titleIcon->refresh(primary, devicePixelRatioF());
 
     const CPUSnapshot* snapshot = m_source && m_source->latest() ? &*m_source->latest() : nullptr;
-    m_waiting->setVisible(snapshot == nullptr);
-    setTextColor(m_waiting, palette().color(QPalette::PlaceholderText));
+    showWaiting(m_waiting, snapshot == nullptr, *this);
     m_total->setVisible(snapshot != nullptr);
     m_cores->setVisible(snapshot != nullptr && !snapshot->perCoreUsage.empty());
     if (!snapshot) {

@@ -11,6 +11,7 @@ class QVBoxLayout;
 namespace velto {
 
 class CPUMetricsSource;
+class SymbolIcon;
 class UsageBar;
 
 /// The popover's content: a "CPU" title, then the total load and one row per processor
@@ -20,9 +21,6 @@ class CPUDetailView : public QWidget {
 public:
     explicit CPUDetailView(std::shared_ptr<CPUMetricsSource> source, QWidget* parent = nullptr);
     ~CPUDetailView() override;
-
-protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     struct CoreRow {
@@ -36,10 +34,8 @@ private:
     CoreRow makeCoreRow(std::size_t index);
 
     std::shared_ptr<CPUMetricsSource> m_source;
-    QLabel* m_titleIcon;
+    SymbolIcon* m_titleIcon;
     // The title symbol is drawn again only for a new colour or pixel ratio.
-    QColor m_titleColor;
-    qreal m_titleRatio = 0.0;
     QLabel* m_waiting;
     QLabel* m_total;
     QWidget* m_cores;

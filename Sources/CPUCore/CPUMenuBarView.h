@@ -1,22 +1,13 @@
 #pragma once
 
-#include <CPUCore/PercentMenuBarView.h>
-#include <memory>
+#include "CPUCore/CPUMetricsSource.h"
+
+#include <GaugeKit/PercentMenuBarView.h>
 
 namespace velto {
 
-class CPUMetricsSource;
-
 /// The status item's reading: the cpu symbol and the total load as "%3.0f%%", both in
 /// the load colour. Shows 0 % until the source has a snapshot.
-class CPUMenuBarView : public PercentMenuBarView {
-    Q_OBJECT
-public:
-    explicit CPUMenuBarView(std::shared_ptr<CPUMetricsSource> source, QWidget* parent = nullptr);
-    ~CPUMenuBarView() override;
-
-private:
-    std::shared_ptr<CPUMetricsSource> m_source;
-};
+using CPUMenuBarView = SourcePercentView<CPUMetricsSource, "cpu", &CPUSnapshot::totalUsage>;
 
 } // namespace velto

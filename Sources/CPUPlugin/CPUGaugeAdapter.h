@@ -1,31 +1,16 @@
 #pragma once
 
-#include <VeltoPluginKit/VeltoWidget.h>
-#include <memory>
+#include "CPUCore/CPUDetailView.h"
+#include "CPUCore/CPUMenuBarView.h"
+#include "CPUCore/CPUMetricsSource.h"
+
+#include <VeltoPluginKit/GaugeAdapter.h>
 
 namespace velto {
 
-class CPUMetricsSource;
-
-/// The CPU gauge as the host sees it: one metrics source, and views bound to it.
-class CPUGaugeAdapter : public VeltoWidget {
-public:
-    CPUGaugeAdapter();
-    /// For tests: a widget over a source that reads elsewhere than /proc/stat.
-    explicit CPUGaugeAdapter(std::shared_ptr<CPUMetricsSource> source);
-    ~CPUGaugeAdapter() override;
-
-    QString id() const override;
-    QString displayName() const override;
-    void start(double interval) override;
-    void stop() override;
-    std::unique_ptr<QWidget> menuBarView() override;
-    std::unique_ptr<QWidget> detailView() override;
-
-    const std::shared_ptr<CPUMetricsSource>& source() const { return m_source; }
-
-private:
-    std::shared_ptr<CPUMetricsSource> m_source;
-};
+/// The CPU gauge as the host sees it.
+using CPUGaugeAdapter = GaugeAdapter<"cpu", "CPU", CPUMetricsSource, CPUMenuBarView, CPUDetailView>;
+/// The CPUGauge bundle's principal class: it makes the one CPU widget.
+using CPUPluginMain = GaugePluginEntry<CPUGaugeAdapter>;
 
 } // namespace velto

@@ -1,6 +1,5 @@
 // The classes the CPUGauge bundle offers the host, looked up by name.
 #include "CPUPlugin/CPUGaugeAdapter.h"
-#include "CPUPlugin/CPUPluginMain.h"
 
 #include <VeltoPluginKit/PluginClassTable.h>
 

@@ -4,56 +4,30 @@
 #include "GPUCore/GPUGlyph.h"
 #include "GPUCore/GPUMetricsSource.h"
 
-#include <QEvent>
+#include <GaugeKit/DetailViewParts.h>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace velto {
+using namespace DetailViewParts;
+
 namespace {
 
 // Sizes in logical pixels.
-constexpr int kWidth = 260;
-constexpr int kInset = 12;
-constexpr int kRowSpacing = 8;
-constexpr int kHeadlinePixels = 13;
-constexpr int kBodyPixels = 13;
 constexpr int kCaptionPixels = 10;
-constexpr int kTitleIconPixels = 15;
-constexpr int kTitleSpacing = 4;
+constexpr int kGlyphSpacing = 4;
 constexpr int kAcceleratorSpacing = 4;
-
-QFont sized(QFont font, int pixels, QFont::Weight weight) {
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
 
 } // namespace
 
 GPUDetailView::GPUDetailView(std::shared_ptr<GPUMetricsSource> source, QWidget* parent)
     : QWidget(parent), m_source(std::move(source)), m_utilization(new QLabel),
       m_accelerators(new QWidget), m_notReported(new QLabel), m_explanation(new QLabel) {
-    setFixedWidth(kWidth);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kInset, kInset, kInset, kInset);
-    layout->setSpacing(kRowSpacing);
-
-    auto* title = new QWidget;
-    auto* titleLayout = new QHBoxLayout(title);
-    titleLayout->setContentsMargins(0, 0, 0, 0);
-    titleLayout->setSpacing(kTitleSpacing);
+    QVBoxLayout* layout = column(this, kRowSpacing, false);
     auto* titleIcon = new GPUGlyph;
     titleIcon->setObjectName(QStringLiteral("icon"));
-    titleIcon->setFixedSize(kTitleIconPixels, kTitleIconPixels);
-    auto* titleText = new QLabel(QStringLiteral("GPU"));
-    titleText->setObjectName(QStringLiteral("title"));
-    titleText->setFont(sized(font(), kHeadlinePixels, QFont::DemiBold));
-    titleLayout->addWidget(titleIcon, 0, Qt::AlignVCenter);
-    titleLayout->addWidget(titleText, 0, Qt::AlignVCenter);
-    titleLayout->addStretch();
-    layout->addWidget(title);
+    layout->addWidget(titleRow(titleIcon, QStringLiteral("GPU"), kGlyphSpacing, font()));
 
     const QFont body = sized(font(), kBodyPixels, QFont::Normal);
     m_utilization->setObjectName(QStringLiteral("utilization"));
@@ -81,9 +55,7 @@ GPUDetailView::GPUDetailView(std::shared_ptr<GPUMetricsSource> source, QWidget* 
     // do that too, but it sizes the rows without the caption's wrapping.
     layout->addStretch();
 
-    if (m_source) {
-        m_source->onChange(this, [this] { refresh(); });
-    }
+    redrawOnChange(this, m_source.get(), [this] { refresh(); });
     refresh();
 }
 
@@ -100,20 +72,8 @@ QSize GPUDetailView::minimumSizeHint() const {
     return sizeHint();
 }
 
-void GPUDetailView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        refresh();
-    }
-}
-
 void GPUDetailView::refresh() {
-    QPalette secondary = m_explanation->palette();
-    secondary.setColor(QPalette::WindowText, palette().color(QPalette::PlaceholderText));
-    if (secondary != m_explanation->palette() ||
-        secondary.resolveMask() != m_explanation->palette().resolveMask()) {
-        m_explanation->setPalette(secondary);
-    }
+    setTextColor(m_explanation, palette().color(QPalette::PlaceholderText));
 
     const std::optional<double> fraction =
         m_source && m_source->latest() ? m_source->latest()->utilization : std::nullopt;

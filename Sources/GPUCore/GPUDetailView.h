@@ -26,9 +26,6 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void refresh();
     void showAccelerators(const std::vector<GPUAccelerator>& accelerators);

@@ -5,14 +5,10 @@
 #include "GPUCore/NvmlApi.h"
 #include "GPUCore/NvmlReader.h"
 
-#include <VeltoPluginKit/Observable.h>
-#include <memory>
-#include <optional>
+#include <GaugeKit/SampledMetricsSource.h>
 #include <string>
 
 namespace velto {
-
-class RepeatingTimer;
 
 /// Reads the GPU's utilization on a main-loop timer and publishes it as latest(). Shared
 /// by the GPU widget and its views.
@@ -22,7 +18,7 @@ class RepeatingTimer;
 /// those that report and takes the highest value as the reading; when none reports
 /// one the snapshot carries no utilization. Every reading publishes, also when
 /// nothing changed.
-class GPUMetricsSource : public Observable {
+class GPUMetricsSource : public SampledMetricsSource<GPUSnapshot> {
     Q_OBJECT
 public:
     /// @p sysfsRoot is the folder mounted at /sys and @p nvmlLibrary the management
@@ -31,26 +27,13 @@ public:
                               std::string nvmlLibrary = nvml::kDefaultLibrary);
     ~GPUMetricsSource() override;
 
-    /// Starts, or restarts, sampling every @p interval seconds and takes one reading at
-    /// once, so latest() is present on return. An interval that is not a positive number
-    /// is taken as 1 second.
-    void start(double interval);
-    /// Stops sampling and gives back the NVIDIA library. latest() stays as it is.
-    void stop();
-    /// One reading: what the timer runs. Does nothing while the source is stopped.
-    void tick();
-
-    const std::optional<GPUSnapshot>& latest() const { return m_latest; }
-    bool isRunning() const { return m_timer != nullptr; }
-    bool holdsNvmlLibrary() const { return m_nvml.isLoaded(); }
-
 private:
-    void takeReading();
+    void sample() override;
+    /// A stopped gauge keeps no driver session open.
+    void stopped() override;
 
     DrmCardReader m_drm;
     NvmlReader m_nvml;
-    std::optional<GPUSnapshot> m_latest;
-    std::unique_ptr<RepeatingTimer> m_timer;
 };
 
 } // namespace velto

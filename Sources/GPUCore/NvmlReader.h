@@ -32,7 +32,6 @@ public:
     void read(std::vector<GPUAccelerator>& into);
     /// Shuts the library down and unloads it; the next walk loads it again at once.
     void release();
-    bool isLoaded() const { return m_library != nullptr; }
 
 private:
     using Clock = std::chrono::steady_clock;

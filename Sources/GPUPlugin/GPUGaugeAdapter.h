@@ -1,31 +1,16 @@
 #pragma once
 
-#include <VeltoPluginKit/VeltoWidget.h>
-#include <memory>
+#include "GPUCore/GPUDetailView.h"
+#include "GPUCore/GPUMenuBarView.h"
+#include "GPUCore/GPUMetricsSource.h"
+
+#include <VeltoPluginKit/GaugeAdapter.h>
 
 namespace velto {
 
-class GPUMetricsSource;
-
-/// The GPU gauge as the host sees it: one metrics source, and views bound to it.
-class GPUGaugeAdapter : public VeltoWidget {
-public:
-    GPUGaugeAdapter();
-    /// For tests: a widget over a source that reads a fixture tree or a fake library.
-    explicit GPUGaugeAdapter(std::shared_ptr<GPUMetricsSource> source);
-    ~GPUGaugeAdapter() override;
-
-    QString id() const override;
-    QString displayName() const override;
-    void start(double interval) override;
-    void stop() override;
-    std::unique_ptr<QWidget> menuBarView() override;
-    std::unique_ptr<QWidget> detailView() override;
-
-    const std::shared_ptr<GPUMetricsSource>& source() const { return m_source; }
-
-private:
-    std::shared_ptr<GPUMetricsSource> m_source;
-};
+/// The GPU gauge as the host sees it.
+using GPUGaugeAdapter = GaugeAdapter<"gpu", "GPU", GPUMetricsSource, GPUMenuBarView, GPUDetailView>;
+/// The GPUGauge bundle's principal class: it makes the one GPU widget.
+using GPUPluginMain = GaugePluginEntry<GPUGaugeAdapter>;
 
 } // namespace velto

@@ -1,6 +1,5 @@
 // The classes the GPUGauge bundle offers the host, looked up by name.
 #include "GPUPlugin/GPUGaugeAdapter.h"
-#include "GPUPlugin/GPUPluginMain.h"
 
 #include <VeltoPluginKit/PluginClassTable.h>
 

@@ -4,8 +4,8 @@
 #include "NetworkCore/NetworkMetricsSource.h"
 #include "NetworkCore/RateFormat.h"
 
+#include <GaugeKit/DetailViewParts.h>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,36 +16,18 @@
 namespace velto {
 namespace {
 
+using namespace DetailViewParts;
+
 // Sizes in logical pixels.
-constexpr int kWidth = 260;
-constexpr int kInset = 12;
 constexpr int kSpacing = 8;
-constexpr int kRowSpacing = 6;
-constexpr int kHeadlinePixels = 13;
-constexpr int kBodyPixels = 11;
+constexpr int kLineSpacing = 6;
+constexpr int kTextPixels = 11;
 constexpr int kSmallControlPixels = 10;
-constexpr int kTitleIconPixels = 15;
 constexpr int kRateIconFrame = 12;
 constexpr int kRateIconPixels = 11;
 
 QString localized(const char* key) {
     return QCoreApplication::translate("NetworkGauge", key);
-}
-
-QFont sized(QFont font, int pixels, QFont::Weight weight) {
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
-}
-
-void setTextColor(QLabel* label, const QColor& color) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    // Setting even an equal palette resolves it against the parent's again, on every tick.
-    if (palette == label->palette() && palette.resolveMask() == label->palette().resolveMask()) {
-        return;
-    }
-    label->setPalette(palette);
 }
 
 QString rateText(double bytesPerSecond) {
@@ -59,31 +41,14 @@ QString addressText(const std::optional<std::string>& address) {
 } // namespace
 
 NetworkDetailView::NetworkDetailView(std::shared_ptr<NetworkMetricsSource> source, QWidget* parent)
-    : QWidget(parent), m_source(std::move(source)), m_titleIcon(new QLabel), m_waiting(new QLabel),
-      m_details(new QWidget), m_detailsLayout(new QVBoxLayout(m_details)) {
-    setFixedWidth(kWidth);
-    setFont(sized(font(), kBodyPixels, QFont::Normal));
+    : QWidget(parent), m_source(std::move(source)),
+      m_titleIcon(new SymbolIcon(QStringLiteral("network"), kTitleIconPixels)),
+      m_waiting(waitingLabel(localized("Waiting for data\u2026"))), m_details(new QWidget),
+      m_detailsLayout(new QVBoxLayout(m_details)) {
+    setFont(sized(font(), kTextPixels, QFont::Normal));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kInset, kInset, kInset, kInset);
-    layout->setSpacing(kSpacing);
-    layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    auto* title = new QWidget;
-    auto* titleLayout = new QHBoxLayout(title);
-    titleLayout->setContentsMargins(0, 0, 0, 0);
-    titleLayout->setSpacing(kRowSpacing);
-    auto* titleText = new QLabel(localized("Network"));
-    titleText->setObjectName(QStringLiteral("title"));
-    titleText->setFont(sized(font(), kHeadlinePixels, QFont::DemiBold));
-    m_titleIcon->setFixedSize(kTitleIconPixels, kTitleIconPixels);
-    titleLayout->addWidget(m_titleIcon, 0, Qt::AlignVCenter);
-    titleLayout->addWidget(titleText, 0, Qt::AlignVCenter);
-    titleLayout->addStretch();
-    layout->addWidget(title);
-
-    m_waiting->setObjectName(QStringLiteral("waiting"));
-    m_waiting->setText(localized("Waiting for data\u2026"));
+    QVBoxLayout* layout = column(this, kSpacing);
+    layout->addWidget(titleRow(m_titleIcon, localized("Network"), kLineSpacing, font()));
     layout->addWidget(m_waiting);
 
     m_details->setObjectName(QStringLiteral("details"));
@@ -95,11 +60,7 @@ NetworkDetailView::NetworkDetailView(std::shared_ptr<NetworkMetricsSource> sourc
                           QStringLiteral("Download"), QStringLiteral("download"));
     m_upload = rateLine(QStringLiteral("arrow.up"), NetworkGaugeStyle::uploadColor(),
                         QStringLiteral("Upload"), QStringLiteral("upload"));
-    auto* divider = new QFrame;
-    divider->setObjectName(QStringLiteral("divider"));
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    m_detailsLayout->addWidget(divider);
+    m_detailsLayout->addWidget(divider(QFrame::Sunken));
     m_localIP = infoRow(QStringLiteral("Local IP"), QStringLiteral("localIP"), m_details);
     m_publicIP = infoRow(QStringLiteral("Public IP"), QStringLiteral("publicIP"), m_details);
 
@@ -121,20 +82,11 @@ NetworkDetailView::NetworkDetailView(std::shared_ptr<NetworkMetricsSource> sourc
     m_interfacesLayout->setSpacing(kSpacing);
     m_detailsLayout->addWidget(m_interfaces);
 
-    if (m_source) {
-        m_source->onChange(this, [this] { refresh(); });
-    }
+    redrawOnChange(this, m_source.get(), [this] { refresh(); });
     refresh();
 }
 
 NetworkDetailView::~NetworkDetailView() = default;
-
-void NetworkDetailView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        refresh();
-    }
-}
 
 NetworkDetailView::Line NetworkDetailView::rateLine(const QString& symbol, const QColor& color,
                                                     const QString& label, const QString& name) {
@@ -142,7 +94,7 @@ NetworkDetailView::Line NetworkDetailView::rateLine(const QString& symbol, const
     row->setObjectName(name);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kRowSpacing);
+    layout->setSpacing(kLineSpacing);
     auto* icon = new QLabel;
     icon->setObjectName(QStringLiteral("icon"));
     icon->setFixedSize(kRateIconFrame, kRateIconFrame);
@@ -152,7 +104,7 @@ NetworkDetailView::Line NetworkDetailView::rateLine(const QString& symbol, const
     text->setObjectName(QStringLiteral("label"));
     auto* value = new QLabel;
     value->setObjectName(QStringLiteral("value"));
-    value->setFont(NetworkGaugeStyle::rateFont(font(), kBodyPixels, QFont::Normal));
+    value->setFont(NetworkGaugeStyle::rateFont(font(), kTextPixels, QFont::Normal));
     layout->addWidget(icon, 0, Qt::AlignVCenter);
     layout->addWidget(text, 0, Qt::AlignVCenter);
     layout->addStretch();
@@ -163,43 +115,26 @@ NetworkDetailView::Line NetworkDetailView::rateLine(const QString& symbol, const
 
 NetworkDetailView::Line NetworkDetailView::infoRow(const QString& label, const QString& name,
                                                    QWidget* parent) {
-    auto* row = new QWidget(parent);
-    row->setObjectName(name);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kRowSpacing);
-    auto* text = new QLabel(label);
-    text->setObjectName(QStringLiteral("label"));
-    setTextColor(text, palette().color(QPalette::PlaceholderText));
-    auto* value = new QLabel;
-    value->setObjectName(QStringLiteral("value"));
-    value->setFont(NetworkGaugeStyle::rateFont(font(), kBodyPixels, QFont::Normal));
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(text, 0, Qt::AlignVCenter);
-    layout->addStretch();
-    layout->addWidget(value, 0, Qt::AlignVCenter);
+    const InfoRow row =
+        DetailViewParts::infoRow(name, label, QStringLiteral("label"), kLineSpacing);
+    row.row->setParent(parent);
+    setTextColor(row.caption, palette().color(QPalette::PlaceholderText));
+    row.value->setFont(NetworkGaugeStyle::rateFont(font(), kTextPixels, QFont::Normal));
+    row.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (parent == m_details) {
-        m_detailsLayout->addWidget(row);
+        m_detailsLayout->addWidget(row.row);
     } else {
-        m_interfacesLayout->addWidget(row);
+        m_interfacesLayout->addWidget(row.row);
     }
-    return {row, value};
+    return {row.row, row.value};
 }
 
 void NetworkDetailView::refresh() {
-    const QColor primary = palette().color(QPalette::WindowText);
-    const qreal ratio = devicePixelRatioF();
-    if (primary != m_titleColor || ratio != m_titleRatio) {
-        m_titleIcon->setPixmap(
-            SystemSymbol::pixmap(QStringLiteral("network"), kTitleIconPixels, primary, ratio));
-        m_titleColor = primary;
-        m_titleRatio = ratio;
-    }
-    setTextColor(m_waiting, palette().color(QPalette::PlaceholderText));
+    m_titleIcon->refresh(palette().color(QPalette::WindowText), devicePixelRatioF());
 
     const NetworkSnapshot* snapshot =
         m_source && m_source->latest() ? &*m_source->latest() : nullptr;
-    m_waiting->setVisible(snapshot == nullptr);
+    showWaiting(m_waiting, snapshot == nullptr, *this);
     m_details->setVisible(snapshot != nullptr);
     if (!snapshot) {
         return;

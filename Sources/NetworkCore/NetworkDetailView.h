@@ -13,6 +13,7 @@ class QVBoxLayout;
 namespace velto {
 
 class NetworkMetricsSource;
+class SymbolIcon;
 
 /**
  * The popover's content: a "Network" title, then the download and upload rates, the
@@ -27,9 +28,6 @@ public:
                                QWidget* parent = nullptr);
     ~NetworkDetailView() override;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     struct Line {
         QWidget* row;
@@ -42,10 +40,8 @@ private:
     void refresh();
 
     std::shared_ptr<NetworkMetricsSource> m_source;
-    QLabel* m_titleIcon;
+    SymbolIcon* m_titleIcon;
     // The title symbol is drawn again only for a new colour or pixel ratio.
-    QColor m_titleColor;
-    qreal m_titleRatio = 0.0;
     QLabel* m_waiting;
     QWidget* m_details;
     QVBoxLayout* m_detailsLayout;

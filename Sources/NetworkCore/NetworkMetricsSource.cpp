@@ -7,14 +7,14 @@
 
 #include <QPointer>
 #include <VeltoPluginKit/RepeatingTimer.h>
-#include <cmath>
 #include <utility>
 
 namespace velto {
 
 NetworkMetricsSource::NetworkMetricsSource() : NetworkMetricsSource(Seams{}) {}
 
-NetworkMetricsSource::NetworkMetricsSource(Seams seams) : m_seams(std::move(seams)) {
+NetworkMetricsSource::NetworkMetricsSource(Seams seams)
+    : SampledMetricsSource(FirstReading::AtStart), m_seams(std::move(seams)) {
     if (!m_seams.readState) {
         // One routing socket for the source's life; where the kernel refuses it, the
         // interface list, read afresh on each tick.
@@ -42,38 +42,25 @@ NetworkMetricsSource::NetworkMetricsSource(Seams seams) : m_seams(std::move(seam
 // The timers go with the source: neither can reach a destroyed source.
 NetworkMetricsSource::~NetworkMetricsSource() = default;
 
-void NetworkMetricsSource::start(double interval) {
-    stopSampling();
-    // A zero, negative or NaN period would make the timer spin on the main loop.
-    const double period = std::isfinite(interval) && interval > 0.0 ? interval : 1.0;
-    m_timer = RepeatingTimer::schedule(period, this, [this] { tick(); });
-    tick();
+void NetworkMetricsSource::runStarted() {
     if (!m_publicIPTimer) {
         restartPublicIPTimerIfEnabled();
     }
 }
 
-void NetworkMetricsSource::stopSampling() {
-    if (m_timer) {
-        m_timer->invalidate();
-        m_timer.reset();
-    }
+void NetworkMetricsSource::runEnded() {
     m_previousCounters.reset();
     m_previousTimestamp.reset();
 }
 
-void NetworkMetricsSource::stop() {
-    stopSampling();
+void NetworkMetricsSource::stopped() {
     if (m_publicIPTimer) {
         m_publicIPTimer->invalidate();
         m_publicIPTimer.reset();
     }
 }
 
-void NetworkMetricsSource::tick() {
-    if (!m_timer) {
-        return;
-    }
+void NetworkMetricsSource::sample() {
     InterfaceState state = m_seams.readState();
     const auto now = m_seams.monotonicNow();
     if (m_previousCounters && m_previousTimestamp) {
@@ -90,15 +77,14 @@ void NetworkMetricsSource::tick() {
         snapshot.localIPv4 = state.localIPv4;
         snapshot.publicIP = m_currentPublicIP;
         snapshot.timestamp = m_seams.wallNow();
-        notifyWillChange();
-        m_latest = std::move(snapshot);
+        publish(std::move(snapshot));
     }
     m_previousCounters = std::move(state.counters);
     m_previousTimestamp = now;
 }
 
 void NetworkMetricsSource::restartPublicIPTimerIfEnabled() {
-    if (!m_publicIPLookupEnabled || !m_timer) {
+    if (!m_publicIPLookupEnabled || !isRunning()) {
         return;
     }
     if (m_publicIPTimer) {
@@ -125,7 +111,7 @@ void NetworkMetricsSource::fetchPublicIP() {
 void NetworkMetricsSource::lookupFinished(std::optional<std::string> address) {
     m_isFetchingPublicIP = false;
     // Stopped, or switched off, while the lookup ran: the answer is no longer wanted.
-    if (!m_timer || !m_publicIPLookupEnabled) {
+    if (!isRunning() || !m_publicIPLookupEnabled) {
         return;
     }
     m_currentPublicIP = std::move(address);
@@ -133,14 +119,13 @@ void NetworkMetricsSource::lookupFinished(std::optional<std::string> address) {
 }
 
 void NetworkMetricsSource::republishPublicIP() {
-    if (!m_latest) {
+    if (!latest()) {
         return;
     }
-    NetworkSnapshot snapshot = *m_latest;
+    NetworkSnapshot snapshot = *latest();
     snapshot.publicIP = m_currentPublicIP;
     snapshot.timestamp = m_seams.wallNow();
-    notifyWillChange();
-    m_latest = std::move(snapshot);
+    publish(std::move(snapshot));
 }
 
 void NetworkMetricsSource::refreshPublicIPNow() {

@@ -3,7 +3,7 @@
 #include "NetworkCore/InterfaceState.h"
 #include "NetworkCore/NetworkSnapshot.h"
 
-#include <VeltoPluginKit/Observable.h>
+#include <GaugeKit/SampledMetricsSource.h>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -24,7 +24,7 @@ class RepeatingTimer;
  * Rates are divided by the time that passed on a monotonic clock, so a step of the
  * wall clock never shows as traffic; snapshots are stamped with wall-clock time.
  */
-class NetworkMetricsSource : public Observable {
+class NetworkMetricsSource : public SampledMetricsSource<NetworkSnapshot> {
     Q_OBJECT
 public:
     using LookupCompletion = std::function<void(std::optional<std::string>)>;
@@ -46,43 +46,38 @@ public:
     explicit NetworkMetricsSource(Seams seams);
     ~NetworkMetricsSource() override;
 
-    /// Starts, or restarts, sampling every @p interval seconds: the baseline is read at
-    /// once, so the first snapshot comes one interval from now. An interval that is not
-    /// a positive number is taken as 1 second. A public-IP timer already running keeps
-    /// its schedule; otherwise one starts with a lookup at once, if lookups are on.
-    void start(double interval);
-    /// Stops both timers and forgets the baseline. latest() stays as it is.
-    void stop();
+    // start() reads the baseline at once, so the first snapshot comes one interval
+    // later. A public-IP timer already running keeps its schedule; otherwise one starts
+    // with a lookup at once, if lookups are on. stop() stops both timers and forgets
+    // the baseline; latest() stays as it is.
+
     /// Switching off stops the public-IP timer, forgets the address and re-publishes
     /// latest() without it; switching on while sampling starts the timer and a lookup.
     void setPublicIPLookupEnabled(bool enabled);
     /// A lookup now, unless lookups are off or one is in flight.
     void refreshPublicIPNow();
-    /// One sample: what the sampling timer runs. Does nothing while the source is stopped.
-    void tick();
     /// One lookup: what the public-IP timer runs.
     void fetchPublicIP();
 
-    const std::optional<NetworkSnapshot>& latest() const { return m_latest; }
     bool publicIPLookupEnabled() const { return m_publicIPLookupEnabled; }
 
-    bool isRunning() const { return m_timer != nullptr; }
     bool hasBaseline() const { return m_previousCounters.has_value(); }
     bool isFetchingPublicIP() const { return m_isFetchingPublicIP; }
     const RepeatingTimer* publicIPTimer() const { return m_publicIPTimer.get(); }
     const std::optional<std::string>& currentPublicIP() const { return m_currentPublicIP; }
 
 private:
-    void stopSampling();
+    void sample() override;
+    void runEnded() override;
+    void runStarted() override;
+    void stopped() override;
     void restartPublicIPTimerIfEnabled();
     void lookupFinished(std::optional<std::string> address);
     void republishPublicIP();
 
     Seams m_seams;
 
-    std::optional<NetworkSnapshot> m_latest;
     bool m_publicIPLookupEnabled = true;
-    std::unique_ptr<RepeatingTimer> m_timer;
     std::unique_ptr<RepeatingTimer> m_publicIPTimer;
     std::optional<std::vector<InterfaceCounters>> m_previousCounters;
     std::optional<std::chrono::steady_clock::time_point> m_previousTimestamp;

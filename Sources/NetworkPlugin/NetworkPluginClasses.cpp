@@ -1,6 +1,5 @@
 // The classes the NetworkGauge bundle offers the host, looked up by name.
 #include "NetworkPlugin/NetworkGaugeAdapter.h"
-#include "NetworkPlugin/NetworkPluginMain.h"
 
 #include <VeltoPluginKit/PluginClassTable.h>
 

@@ -12,6 +12,7 @@ class QLabel;
 namespace velto {
 
 class RAMMetricsSource;
+class SymbolIcon;
 class UsageBar;
 
 /// The popover's content: a "Memory" title, then the used share as a bar and a line,
@@ -23,9 +24,6 @@ public:
     explicit RAMDetailView(std::shared_ptr<RAMMetricsSource> source, QWidget* parent = nullptr);
     ~RAMDetailView() override;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     struct ByteRow {
         QLabel* caption;
@@ -36,10 +34,8 @@ private:
     ByteRow makeRow(const QString& name, const QString& caption);
 
     std::shared_ptr<RAMMetricsSource> m_source;
-    QLabel* m_titleIcon;
+    SymbolIcon* m_titleIcon;
     // The title symbol is drawn again only for a new colour or pixel ratio.
-    QColor m_titleColor;
-    qreal m_titleRatio = 0.0;
     QLabel* m_waiting;
     QWidget* m_content;
     UsageBar* m_bar;

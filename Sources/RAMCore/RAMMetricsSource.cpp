@@ -3,8 +3,6 @@
 #include "RAMCore/MemInfoParser.h"
 #include "RAMCore/RAMCalculator.h"
 
-#include <VeltoPluginKit/RepeatingTimer.h>
-#include <cmath>
 #include <unistd.h>
 #include <utility>
 
@@ -16,49 +14,17 @@ std::uint64_t RAMMetricsSource::systemPageSize() {
 }
 
 RAMMetricsSource::RAMMetricsSource(std::string meminfoPath)
-    : m_file(std::in_place, std::move(meminfoPath)), m_pageSize(systemPageSize) {}
+    : SampledMetricsSource(FirstReading::AtStart), m_text(std::move(meminfoPath)),
+      m_pageSize(systemPageSize) {}
 
 RAMMetricsSource::RAMMetricsSource(TextReader reader, PageSizeReader pageSize)
-    : m_reader(std::move(reader)), m_pageSize(std::move(pageSize)) {}
+    : SampledMetricsSource(FirstReading::AtStart), m_text(std::move(reader)),
+      m_pageSize(std::move(pageSize)) {}
 
-// The timer goes with the source: a tick can never reach a destroyed source.
 RAMMetricsSource::~RAMMetricsSource() = default;
 
-void RAMMetricsSource::start(double interval) {
-    stop();
-    // A zero, negative or NaN period would make the timer spin on the main loop.
-    const double period = std::isfinite(interval) && interval > 0.0 ? interval : 1.0;
-    m_timer = RepeatingTimer::schedule(period, this, [this] { tick(); });
-    tick();
-}
-
-void RAMMetricsSource::stop() {
-    if (m_timer) {
-        m_timer->invalidate();
-        m_timer.reset();
-    }
-}
-
-std::optional<std::string_view> RAMMetricsSource::readText() {
-    if (m_file) {
-        return m_file->read();
-    }
-    if (!m_reader) {
-        return std::nullopt;
-    }
-    std::optional<std::string> text = m_reader();
-    if (!text) {
-        return std::nullopt;
-    }
-    m_readerText = std::move(*text);
-    return std::string_view(m_readerText);
-}
-
-void RAMMetricsSource::tick() {
-    if (!m_timer) {
-        return;
-    }
-    const std::optional<std::string_view> text = readText();
+void RAMMetricsSource::sample() {
+    const std::optional<std::string_view> text = m_text.read();
     if (!text) {
         return;
     }
@@ -70,8 +36,7 @@ void RAMMetricsSource::tick() {
     const std::uint64_t pageSize = m_pageSize ? m_pageSize() : 0;
     const RAMSnapshot snapshot = RAMCalculator::snapshot(
         MemInfoParser::pageCounts(*info, pageSize), pageSize, MemInfoParser::totalBytes(*info));
-    notifyWillChange();
-    m_latest = snapshot;
+    publish(snapshot);
 }
 
 } // namespace velto

@@ -1,6 +1,5 @@
 // The classes the RAMGauge bundle offers the host, looked up by name.
 #include "RAMPlugin/RAMGaugeAdapter.h"
-#include "RAMPlugin/RAMPluginMain.h"
 
 #include <VeltoPluginKit/PluginClassTable.h>
 

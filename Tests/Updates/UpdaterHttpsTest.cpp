@@ -1,7 +1,7 @@
 // The updater against a real HTTPS server on loopback, whose certificate only
 // the updater under test trusts.
 
-#include "LoopbackHttpsServer.h"
+#include "Support/LoopbackHttpsServer.h"
 
 #include <Platform/LinuxUpdater.h>
 #include <Platform/UpdateAlert.h>
