@@ -1,6 +1,6 @@
 #include "Platform/ConsentAlert.h"
 
-#include "Platform/DisplayText.h"
+#include "CodeSigning/DisplayText.h"
 
 #include <QLabel>
 #include <QMessageBox>

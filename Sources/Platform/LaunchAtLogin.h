@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Platform/DesktopEntry.h"
-#include "Platform/Result.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "Platform/LinuxUpdater.h"
 
+#include "CodeSigning/InfoDictionary.h"
 #include "Platform/BundleVersion.h"
-#include "Platform/InfoDictionary.h"
 #include "Platform/UpdateAlert.h"
 #include "Platform/UpdateSchedule.h"
 #include "Platform/UserDefaults.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Base/Result.h"
 #include "Platform/Appcast.h"
-#include "Platform/Result.h"
 #include "Platform/Updater.h"
 
 #include <QJsonObject>

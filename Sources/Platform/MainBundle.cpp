@@ -1,7 +1,7 @@
 #include "Platform/MainBundle.h"
 
-#include "Platform/Bundle.h"
-#include "Platform/InfoDictionary.h"
+#include "CodeSigning/Bundle.h"
+#include "CodeSigning/InfoDictionary.h"
 
 #include <QDir>
 #include <QFileInfo>

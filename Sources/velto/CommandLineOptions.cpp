@@ -2,7 +2,7 @@
 
 #include "SmokeTest.h"
 
-#include <Platform/InfoDictionary.h>
+#include <CodeSigning/InfoDictionary.h>
 #include <array>
 
 namespace velto::CommandLineOptions {

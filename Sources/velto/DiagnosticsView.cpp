@@ -2,7 +2,7 @@
 
 #include "PluginLoader.h"
 
-#include <Platform/DisplayText.h>
+#include <CodeSigning/DisplayText.h>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>

@@ -3,11 +3,11 @@
 #include "SettingsRules.h"
 #include "WidgetIDRules.h"
 
-#include <Platform/Bundle.h>
-#include <Platform/CodeResources.h>
-#include <Platform/DisplayText.h>
-#include <Platform/InfoDictionary.h>
-#include <Platform/SharedObjectLoader.h>
+#include <CodeSigning/Bundle.h>
+#include <CodeSigning/CodeResources.h>
+#include <CodeSigning/DisplayText.h>
+#include <CodeSigning/InfoDictionary.h>
+#include <CodeSigning/SharedObjectLoader.h>
 #include <Platform/UserDefaults.h>
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "PluginGuard.h"
 #include "TextOrder.h"
 
-#include <Platform/CodeSignature.h>
+#include <CodeSigning/CodeSignature.h>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>

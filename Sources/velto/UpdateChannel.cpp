@@ -1,6 +1,6 @@
 #include "UpdateChannel.h"
 
-#include <Platform/InfoDictionary.h>
+#include <CodeSigning/InfoDictionary.h>
 #include <Platform/UserDefaults.h>
 
 namespace velto::UpdateChannel {

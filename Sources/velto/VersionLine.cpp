@@ -1,6 +1,6 @@
 #include "VersionLine.h"
 
-#include <Platform/InfoDictionary.h>
+#include <CodeSigning/InfoDictionary.h>
 
 namespace velto::VersionLine {
 

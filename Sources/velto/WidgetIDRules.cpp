@@ -1,6 +1,6 @@
 #include "WidgetIDRules.h"
 
-#include <Platform/DisplayText.h>
+#include <CodeSigning/DisplayText.h>
 #include <algorithm>
 
 namespace velto::WidgetIDRules {

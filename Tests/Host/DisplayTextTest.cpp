@@ -1,6 +1,6 @@
 #include "WidgetIDRules.h"
 
-#include <Platform/DisplayText.h>
+#include <CodeSigning/DisplayText.h>
 #include <gtest/gtest.h>
 
 using velto::platform::DisplayText::escaped;

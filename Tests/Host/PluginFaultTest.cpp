@@ -11,10 +11,10 @@
 #include "SettingsStore.h"
 #include "StatusBarController.h"
 
+#include <CodeSigning/CodeSignature.h>
+#include <CodeSigning/DisplayText.h>
 #include <Platform/Application.h>
-#include <Platform/CodeSignature.h>
 #include <Platform/ConsentAlert.h>
-#include <Platform/DisplayText.h>
 #include <Platform/OwnStatusBar.h>
 #include <Platform/Popover.h>
 #include <Platform/StatusBarButton.h>

@@ -2,7 +2,7 @@
 
 #include "BundleFixtures.h"
 
-#include <Platform/CodeSignature.h>
+#include <CodeSigning/CodeSignature.h>
 #include <Platform/UserDefaults.h>
 #include <QDir>
 #include <QFile>

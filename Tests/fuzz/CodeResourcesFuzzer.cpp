@@ -1,4 +1,4 @@
-#include "Platform/CodeResources.h"
+#include "CodeSigning/CodeResources.h"
 
 #include <cstddef>
 #include <cstdint>

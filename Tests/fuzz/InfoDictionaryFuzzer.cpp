@@ -1,4 +1,4 @@
-#include "Platform/InfoDictionary.h"
+#include "CodeSigning/InfoDictionary.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Commands.h"
 
-#include "Platform/CodeSignature.h"
+#include "CodeSigning/CodeSignature.h"
 
 #include <type_traits>
 

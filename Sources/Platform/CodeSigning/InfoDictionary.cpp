@@ -1,6 +1,6 @@
-#include "Platform/InfoDictionary.h"
+#include "CodeSigning/InfoDictionary.h"
 
-#include "Platform/JsonObject.h"
+#include "Base/JsonObject.h"
 
 namespace velto::platform::InfoDictionary {
 

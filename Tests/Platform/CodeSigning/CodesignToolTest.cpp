@@ -1,6 +1,6 @@
+#include "CodeSigning/CodeSignature.h"
 #include "CommandLine.h"
 #include "Commands.h"
-#include "Platform/CodeSignature.h"
 #include "SigningFixtures.h"
 #include "Support/TestEnvironment.h"
 

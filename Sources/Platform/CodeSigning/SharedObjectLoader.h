@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Result.h"
+#include "Base/Result.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/CmsSignature.h"
-#include "Platform/Result.h"
+#include "Base/Result.h"
+#include "CodeSigning/CmsSignature.h"
 
 namespace velto::platform::CmsLibrary {
 

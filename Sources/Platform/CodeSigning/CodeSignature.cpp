@@ -1,6 +1,6 @@
-#include "Platform/CodeSignature.h"
+#include "CodeSigning/CodeSignature.h"
 
-#include "Platform/CmsLibrary.h"
+#include "CodeSigning/CmsLibrary.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Platform/JsonObject.h"
+#include "Base/JsonObject.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -1,4 +1,4 @@
-#include "Platform/CodeResources.h"
+#include "CodeSigning/CodeResources.h"
 
 #include "SigningFixtures.h"
 #include "Support/TestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "Platform/CodeSignature.h"
+#include "CodeSigning/CodeSignature.h"
 
 #include "SigningFixtures.h"
 #include "Support/TestEnvironment.h"

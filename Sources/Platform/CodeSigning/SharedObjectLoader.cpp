@@ -1,4 +1,4 @@
-#include "Platform/SharedObjectLoader.h"
+#include "CodeSigning/SharedObjectLoader.h"
 
 #include <VeltoPluginKit/PluginClassTable.h>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "Platform/CmsSignature.h"
+#include "CodeSigning/CmsSignature.h"
 
 #include <QFile>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "Platform/CodeResources.h"
+#include "CodeSigning/CodeResources.h"
 
-#include "Platform/JsonObject.h"
+#include "Base/JsonObject.h"
 
 #include <QCryptographicHash>
 #include <QFile>

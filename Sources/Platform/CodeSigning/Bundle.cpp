@@ -1,6 +1,6 @@
-#include "Platform/Bundle.h"
+#include "CodeSigning/Bundle.h"
 
-#include "Platform/InfoDictionary.h"
+#include "CodeSigning/InfoDictionary.h"
 
 #include <QFile>
 #include <QFileInfo>

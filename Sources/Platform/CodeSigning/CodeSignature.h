@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/CodeResources.h"
-#include "Platform/Result.h"
+#include "Base/Result.h"
+#include "CodeSigning/CodeResources.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "Platform/CmsLibrary.h"
+#include "CodeSigning/CmsLibrary.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Platform/DisplayText.h"
+#include "CodeSigning/DisplayText.h"
 
 #include <QChar>
 
