@@ -4,7 +4,7 @@
 #include "Platform/BundleVersion.h"
 #include "Platform/UpdateAlert.h"
 #include "Platform/UpdateSchedule.h"
-#include "Platform/UserDefaults.h"
+#include "Storage/UserDefaults.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

@@ -9,8 +9,8 @@
 #include "UserDriverDelegate.h"
 
 #include <Platform/LinuxUpdater.h>
-#include <Platform/UserDefaults.h>
 #include <QString>
+#include <Storage/UserDefaults.h>
 #include <VeltoPluginKit/VeltoWidget.h>
 #include <memory>
 

@@ -8,11 +8,11 @@
 #include <CodeSigning/DisplayText.h>
 #include <CodeSigning/InfoDictionary.h>
 #include <CodeSigning/SharedObjectLoader.h>
-#include <Platform/UserDefaults.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
+#include <Storage/UserDefaults.h>
 #include <VeltoPluginKit/PluginClassTable.h>
 #include <algorithm>
 #include <cstring>

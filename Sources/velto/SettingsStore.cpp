@@ -4,7 +4,7 @@
 #include "SettingsKeys.h"
 #include "SettingsRules.h"
 
-#include <Platform/UserDefaults.h>
+#include <Storage/UserDefaults.h>
 #include <utility>
 
 namespace velto {

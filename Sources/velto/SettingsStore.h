@@ -1,7 +1,7 @@
 #pragma once
 
-#include <Platform/LaunchAtLogin.h>
 #include <QString>
+#include <Storage/LaunchAtLogin.h>
 #include <VeltoPluginKit/Observable.h>
 
 namespace velto {

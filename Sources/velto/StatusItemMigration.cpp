@@ -3,7 +3,7 @@
 #include "SettingsKeys.h"
 #include "SettingsRules.h"
 
-#include <Platform/UserDefaults.h>
+#include <Storage/UserDefaults.h>
 
 namespace velto::StatusItemMigration {
 

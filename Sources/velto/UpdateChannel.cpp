@@ -1,7 +1,7 @@
 #include "UpdateChannel.h"
 
 #include <CodeSigning/InfoDictionary.h>
-#include <Platform/UserDefaults.h>
+#include <Storage/UserDefaults.h>
 
 namespace velto::UpdateChannel {
 

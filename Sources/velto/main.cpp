@@ -12,9 +12,9 @@
 
 #include <Platform/Application.h>
 #include <Platform/MainBundle.h>
-#include <Platform/StandardPaths.h>
-#include <Platform/UserDefaults.h>
 #include <QApplication>
+#include <Storage/StandardPaths.h>
+#include <Storage/UserDefaults.h>
 #include <memory>
 #include <optional>
 

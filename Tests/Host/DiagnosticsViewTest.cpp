@@ -3,8 +3,8 @@
 #include "BundleFixtures.h"
 #include "PluginLoader.h"
 
-#include <Platform/UserDefaults.h>
 #include <QTest>
+#include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

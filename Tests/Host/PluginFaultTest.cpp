@@ -19,7 +19,6 @@
 #include <Platform/Popover.h>
 #include <Platform/StatusBarButton.h>
 #include <Platform/StatusItem.h>
-#include <Platform/UserDefaults.h>
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -32,6 +31,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
+#include <Storage/UserDefaults.h>
 #include <Support/TestCertificate.h>
 #include <Support/TestEnvironment.h>
 #include <gmock/gmock.h>

@@ -3,12 +3,12 @@
 #include "BundleFixtures.h"
 
 #include <CodeSigning/CodeSignature.h>
-#include <Platform/UserDefaults.h>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <Storage/UserDefaults.h>
 #include <Support/TestCertificate.h>
 #include <Support/TestEnvironment.h>
 #include <gmock/gmock.h>

@@ -8,12 +8,12 @@
 
 #include <Platform/OwnStatusBar.h>
 #include <Platform/StatusItem.h>
-#include <Platform/UserDefaults.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

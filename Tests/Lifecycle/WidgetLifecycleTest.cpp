@@ -2,8 +2,8 @@
 
 #include "SettingsStore.h"
 
-#include <Platform/UserDefaults.h>
 #include <QLabel>
+#include <Storage/UserDefaults.h>
 #include <VeltoPluginKit/PublicIPToggleable.h>
 #include <cmath>
 #include <gmock/gmock.h>

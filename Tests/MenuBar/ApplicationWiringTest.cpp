@@ -4,8 +4,8 @@
 #include "SettingsWindow.h"
 #include "UpdatesSection.h"
 
-#include <Platform/UserDefaults.h>
 #include <QLabel>
+#include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
 #include <gtest/gtest.h>
 

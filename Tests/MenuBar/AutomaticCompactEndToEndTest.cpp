@@ -11,11 +11,11 @@
 #include <Platform/OwnStatusBar.h>
 #include <Platform/Screen.h>
 #include <Platform/StatusItem.h>
-#include <Platform/UserDefaults.h>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
 #include <gtest/gtest.h>
 

@@ -14,10 +14,10 @@
 #include <Platform/SleepMonitor.h>
 #include <Platform/StatusBarButton.h>
 #include <Platform/StatusItem.h>
-#include <Platform/UserDefaults.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QTest>
+#include <Storage/UserDefaults.h>
 #include <algorithm>
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include <Platform/Popover.h>
 #include <Platform/StatusBarButton.h>
 #include <Platform/StatusItem.h>
-#include <Platform/UserDefaults.h>
 #include <QTest>
+#include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "SettingsStore.h"
 #include "StatusBarController.h"
 
-#include <Platform/UserDefaults.h>
+#include <Storage/UserDefaults.h>
 #include <utility>
 
 namespace velto::test {

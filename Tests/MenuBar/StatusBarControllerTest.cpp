@@ -15,7 +15,6 @@
 #include <Platform/Popover.h>
 #include <Platform/Screen.h>
 #include <Platform/StatusBarButton.h>
-#include <Platform/UserDefaults.h>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -23,6 +22,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 #include "ApplicationWiring.h"
 #include "Support/TestEnvironment.h"
 
-#include <Platform/UserDefaults.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <Storage/UserDefaults.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>

@@ -6,13 +6,13 @@
 #include "UpdatesSection.h"
 
 #include <Platform/Updater.h>
-#include <Platform/UserDefaults.h>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "StatusItemNames.h"
 #include "Support/TestEnvironment.h"
 
-#include <Platform/UserDefaults.h>
 #include <QJsonObject>
+#include <Storage/UserDefaults.h>
 #include <gtest/gtest.h>
 #include <memory>
 

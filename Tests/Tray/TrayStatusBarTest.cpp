@@ -17,7 +17,6 @@
 #include <Platform/StatusNotifierTypes.h>
 #include <Platform/TrayStatusBar.h>
 #include <Platform/TrayStatusItem.h>
-#include <Platform/UserDefaults.h>
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -28,6 +27,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QWindow>
+#include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
 #include <gtest/gtest.h>
 

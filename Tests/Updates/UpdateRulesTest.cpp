@@ -8,9 +8,9 @@
 #include <Platform/Appcast.h>
 #include <Platform/BundleVersion.h>
 #include <Platform/UpdateSchedule.h>
-#include <Platform/UserDefaults.h>
 #include <QJsonArray>
 #include <QUrl>
+#include <Storage/UserDefaults.h>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>

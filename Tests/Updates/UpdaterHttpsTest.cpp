@@ -5,7 +5,6 @@
 
 #include <Platform/LinuxUpdater.h>
 #include <Platform/UpdateAlert.h>
-#include <Platform/UserDefaults.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
 #include <gtest/gtest.h>
 

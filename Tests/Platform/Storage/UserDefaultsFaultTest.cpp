@@ -2,7 +2,7 @@
 // processes writing at the same time. The children are this test binary
 // again, running one of the DISABLED_ cases below.
 
-#include "Platform/UserDefaults.h"
+#include "Storage/UserDefaults.h"
 #include "Support/TestEnvironment.h"
 
 #include <QCoreApplication>

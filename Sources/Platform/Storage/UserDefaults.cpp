@@ -1,6 +1,6 @@
-#include "Platform/UserDefaults.h"
+#include "Storage/UserDefaults.h"
 
-#include "Platform/StandardPaths.h"
+#include "Storage/StandardPaths.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Platform/StandardPaths.h"
+#include "Storage/StandardPaths.h"
 
 #include "Support/TestEnvironment.h"
 

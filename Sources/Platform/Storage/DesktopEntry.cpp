@@ -1,4 +1,4 @@
-#include "Platform/DesktopEntry.h"
+#include "Storage/DesktopEntry.h"
 
 #include <QStringView>
 

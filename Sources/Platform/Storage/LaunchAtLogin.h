@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Base/Result.h"
-#include "Platform/DesktopEntry.h"
+#include "Storage/DesktopEntry.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #include "Support/TestEnvironment.h"
 
-#include <Platform/DesktopEntry.h>
-#include <Platform/LaunchAtLogin.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <Storage/DesktopEntry.h>
+#include <Storage/LaunchAtLogin.h>
 #include <gtest/gtest.h>
 
 using velto::platform::LaunchAtLogin;

@@ -1,7 +1,7 @@
-#include "Platform/LaunchAtLogin.h"
+#include "Storage/LaunchAtLogin.h"
 
-#include "Platform/DesktopEntry.h"
-#include "Platform/StandardPaths.h"
+#include "Storage/DesktopEntry.h"
+#include "Storage/StandardPaths.h"
 
 #include <QDir>
 #include <QFile>
