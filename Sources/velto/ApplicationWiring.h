@@ -8,9 +8,9 @@
 #include "UpdaterDelegate.h"
 #include "UserDriverDelegate.h"
 
-#include <Platform/LinuxUpdater.h>
 #include <QString>
 #include <Storage/UserDefaults.h>
+#include <Updates/LinuxUpdater.h>
 #include <VeltoPluginKit/VeltoWidget.h>
 #include <memory>
 

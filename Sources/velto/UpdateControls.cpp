@@ -1,7 +1,7 @@
 #include "UpdateControls.h"
 
 #include <Platform/Application.h>
-#include <Platform/Updater.h>
+#include <Updates/Updater.h>
 
 namespace velto {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <Platform/Updater.h>
+#include <Updates/Updater.h>
 
 namespace velto {
 

@@ -5,7 +5,6 @@
 #include "UpdateControls.h"
 #include "UpdatesSection.h"
 
-#include <Platform/Updater.h>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
@@ -14,6 +13,7 @@
 #include <QToolButton>
 #include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
+#include <Updates/Updater.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

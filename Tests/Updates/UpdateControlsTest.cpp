@@ -2,8 +2,8 @@
 
 #include "UpdateControls.h"
 
-#include <Platform/Updater.h>
 #include <QCoreApplication>
+#include <Updates/Updater.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>

@@ -5,12 +5,12 @@
 #include "UpdaterDelegate.h"
 #include "VersionLine.h"
 
-#include <Platform/Appcast.h>
-#include <Platform/BundleVersion.h>
-#include <Platform/UpdateSchedule.h>
 #include <QJsonArray>
 #include <QUrl>
 #include <Storage/UserDefaults.h>
+#include <Updates/Appcast.h>
+#include <Updates/BundleVersion.h>
+#include <Updates/UpdateSchedule.h>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>

@@ -3,8 +3,6 @@
 
 #include "Support/LoopbackHttpsServer.h"
 
-#include <Platform/LinuxUpdater.h>
-#include <Platform/UpdateAlert.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +13,8 @@
 #include <QTimer>
 #include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
+#include <Updates/LinuxUpdater.h>
+#include <Updates/UpdateAlert.h>
 #include <gtest/gtest.h>
 
 using namespace velto;

@@ -1,10 +1,10 @@
-#include "Platform/LinuxUpdater.h"
+#include "Updates/LinuxUpdater.h"
 
 #include "CodeSigning/InfoDictionary.h"
-#include "Platform/BundleVersion.h"
-#include "Platform/UpdateAlert.h"
-#include "Platform/UpdateSchedule.h"
 #include "Storage/UserDefaults.h"
+#include "Updates/BundleVersion.h"
+#include "Updates/UpdateAlert.h"
+#include "Updates/UpdateSchedule.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "Platform/Appcast.h"
+#include "Updates/Appcast.h"
 
-#include "Platform/BundleVersion.h"
+#include "Updates/BundleVersion.h"
 
 #include <QXmlStreamReader>
 

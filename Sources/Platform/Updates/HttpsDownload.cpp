@@ -1,4 +1,4 @@
-#include "Platform/HttpsDownload.h"
+#include "Updates/HttpsDownload.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

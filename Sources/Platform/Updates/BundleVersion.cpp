@@ -1,4 +1,4 @@
-#include "Platform/BundleVersion.h"
+#include "Updates/BundleVersion.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Appcast.h"
+#include "Updates/Appcast.h"
 
 #include <QString>
 #include <memory>

@@ -5,7 +5,7 @@
 //
 // The body of a 200 answer goes to stdout and the exit status is 0; any failure
 // prints one line saying why on stderr and exits 1; bad arguments exit 2.
-#include "Platform/HttpsDownload.h"
+#include "Updates/HttpsDownload.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

@@ -1,4 +1,4 @@
-#include "Platform/Updater.h"
+#include "Updates/Updater.h"
 
 namespace velto::platform {
 

@@ -1,4 +1,4 @@
-#include "Platform/UpdateSchedule.h"
+#include "Updates/UpdateSchedule.h"
 
 #include <algorithm>
 #include <cmath>

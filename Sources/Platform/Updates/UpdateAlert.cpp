@@ -1,4 +1,4 @@
-#include "Platform/UpdateAlert.h"
+#include "Updates/UpdateAlert.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Base/Result.h"
-#include "Platform/Appcast.h"
-#include "Platform/Updater.h"
+#include "Updates/Appcast.h"
+#include "Updates/Updater.h"
 
 #include <QJsonObject>
 #include <QPointer>
