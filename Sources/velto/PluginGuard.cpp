@@ -1,10 +1,10 @@
 #include "PluginGuard.h"
 
-#include <Platform/Application.h>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
 #include <QWidget>
+#include <Session/Application.h>
 #include <vector>
 
 namespace velto {

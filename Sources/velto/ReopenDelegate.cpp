@@ -3,8 +3,8 @@
 #include "Console.h"
 #include "SmokeTest.h"
 
-#include <Platform/SingleInstance.h>
 #include <QCoreApplication>
+#include <Session/SingleInstance.h>
 #include <memory>
 #include <utility>
 #include <vector>

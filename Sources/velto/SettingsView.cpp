@@ -5,7 +5,6 @@
 #include "SettingsStore.h"
 #include "UpdatesSection.h"
 
-#include <Platform/Application.h>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -14,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <Session/Application.h>
 #include <algorithm>
 #include <cmath>
 

@@ -13,7 +13,6 @@
 #include "SettingsWindow.h"
 #include "StatusItemNames.h"
 
-#include <Platform/Application.h>
 #include <Platform/Popover.h>
 #include <Platform/Screen.h>
 #include <Platform/StatusBar.h>
@@ -21,6 +20,7 @@
 #include <Platform/StatusItem.h>
 #include <QLabel>
 #include <QPointer>
+#include <Session/Application.h>
 #include <algorithm>
 #include <cmath>
 #include <set>

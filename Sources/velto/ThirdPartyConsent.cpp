@@ -3,8 +3,8 @@
 #include "Console.h"
 #include "SmokeTest.h"
 
-#include <Platform/Application.h>
 #include <Platform/ConsentAlert.h>
+#include <Session/Application.h>
 
 namespace velto {
 

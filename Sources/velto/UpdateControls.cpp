@@ -1,6 +1,6 @@
 #include "UpdateControls.h"
 
-#include <Platform/Application.h>
+#include <Session/Application.h>
 #include <Updates/Updater.h>
 
 namespace velto {

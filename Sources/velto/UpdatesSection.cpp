@@ -3,12 +3,12 @@
 #include "UpdateControls.h"
 #include "VersionLine.h"
 
-#include <Platform/MainBundle.h>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <Session/MainBundle.h>
 
 namespace velto {
 

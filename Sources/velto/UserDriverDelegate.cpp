@@ -1,6 +1,6 @@
 #include "UserDriverDelegate.h"
 
-#include <Platform/Application.h>
+#include <Session/Application.h>
 
 namespace velto {
 

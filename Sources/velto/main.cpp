@@ -10,9 +10,9 @@
 #include "SmokeTest.h"
 #include "ThirdPartyConsent.h"
 
-#include <Platform/Application.h>
-#include <Platform/MainBundle.h>
 #include <QApplication>
+#include <Session/Application.h>
+#include <Session/MainBundle.h>
 #include <Storage/StandardPaths.h>
 #include <Storage/UserDefaults.h>
 #include <memory>

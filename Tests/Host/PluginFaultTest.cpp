@@ -13,7 +13,6 @@
 
 #include <CodeSigning/CodeSignature.h>
 #include <CodeSigning/DisplayText.h>
-#include <Platform/Application.h>
 #include <Platform/ConsentAlert.h>
 #include <Platform/OwnStatusBar.h>
 #include <Platform/Popover.h>
@@ -31,6 +30,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
+#include <Session/Application.h>
 #include <Storage/UserDefaults.h>
 #include <Support/TestCertificate.h>
 #include <Support/TestEnvironment.h>

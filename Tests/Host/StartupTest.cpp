@@ -3,7 +3,6 @@
 
 #include "BundleFixtures.h"
 
-#include <Platform/DisplayReach.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <Session/DisplayReach.h>
 #include <Support/TestCertificate.h>
 #include <Support/TestEnvironment.h>
 #include <gmock/gmock.h>

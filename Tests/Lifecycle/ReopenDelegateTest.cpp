@@ -1,10 +1,10 @@
 #include "ReopenDelegate.h"
 
-#include <Platform/SingleInstance.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <Session/SingleInstance.h>
 #include <Support/TestEnvironment.h>
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
-#include <Platform/SingleInstance.h>
-#include <Platform/SocketFolder.h>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <Session/SingleInstance.h>
+#include <Session/SocketFolder.h>
 #include <Support/TestEnvironment.h>
 #include <cstring>
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // for each test case fresh HOME, XDG_CONFIG_HOME and XDG_DATA_HOME folders, so
 // that no test reads or writes real settings or plug-ins.
 
-#include <Platform/Application.h>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <Session/Application.h>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Platform/SocketFolder.h"
+#include "Session/SocketFolder.h"
 
 #include <QDir>
 #include <QFile>

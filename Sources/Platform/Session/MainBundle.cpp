@@ -1,4 +1,4 @@
-#include "Platform/MainBundle.h"
+#include "Session/MainBundle.h"
 
 #include "CodeSigning/Bundle.h"
 #include "CodeSigning/InfoDictionary.h"

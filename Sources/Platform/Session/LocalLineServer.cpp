@@ -1,4 +1,4 @@
-#include "Platform/LocalLineServer.h"
+#include "Session/LocalLineServer.h"
 
 #include <QEventLoop>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "SingleInstance.h"
+#include "Session/SingleInstance.h"
 
-#include "Platform/LocalLineServer.h"
-#include "Platform/SocketFolder.h"
+#include "Session/LocalLineServer.h"
+#include "Session/SocketFolder.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

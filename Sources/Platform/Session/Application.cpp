@@ -1,6 +1,6 @@
-#include "Platform/Application.h"
+#include "Session/Application.h"
 
-#include "Platform/DisplayReach.h"
+#include "Session/DisplayReach.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include <Platform/DisplayReach.h>
+#include <Session/DisplayReach.h>
 #include <gtest/gtest.h>
 
 using namespace velto::platform;

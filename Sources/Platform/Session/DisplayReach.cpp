@@ -1,4 +1,4 @@
-#include "Platform/DisplayReach.h"
+#include "Session/DisplayReach.h"
 
 #include <QDir>
 #include <QLibraryInfo>
