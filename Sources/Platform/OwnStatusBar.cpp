@@ -3,7 +3,7 @@
 #include "Platform/OwnBarLayout.h"
 #include "Platform/OwnStatusBarButton.h"
 #include "Platform/OwnStatusItem.h"
-#include "Platform/ScreenCoordinates.h"
+#include "Screens/ScreenCoordinates.h"
 
 #include <QGuiApplication>
 #include <QScreen>

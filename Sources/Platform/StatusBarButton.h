@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Screen.h"
+#include "Screens/Screen.h"
 
 #include <QPixmap>
 #include <QPointF>

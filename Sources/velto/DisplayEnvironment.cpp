@@ -1,13 +1,13 @@
 #include "DisplayEnvironment.h"
 
-#include <Platform/Screen.h>
-#include <Platform/SleepMonitor.h>
 #include <Platform/StatusBar.h>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
 #include <QTimer>
+#include <Screens/Screen.h>
+#include <Screens/SleepMonitor.h>
 #include <algorithm>
 #include <cmath>
 #include <map>

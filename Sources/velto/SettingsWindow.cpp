@@ -1,9 +1,9 @@
 #include "SettingsWindow.h"
 
-#include <Platform/ScreenCoordinates.h>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <Screens/ScreenCoordinates.h>
 
 namespace velto {
 

@@ -14,12 +14,12 @@
 #include "StatusItemNames.h"
 
 #include <Platform/Popover.h>
-#include <Platform/Screen.h>
 #include <Platform/StatusBar.h>
 #include <Platform/StatusBarButton.h>
 #include <Platform/StatusItem.h>
 #include <QLabel>
 #include <QPointer>
+#include <Screens/Screen.h>
 #include <Session/Application.h>
 #include <algorithm>
 #include <cmath>

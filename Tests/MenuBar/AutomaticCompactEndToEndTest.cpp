@@ -9,12 +9,12 @@
 #include "StatusBarController.h"
 
 #include <Platform/OwnStatusBar.h>
-#include <Platform/Screen.h>
 #include <Platform/StatusItem.h>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <Screens/Screen.h>
 #include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
 #include <gtest/gtest.h>

@@ -11,12 +11,12 @@
 
 #include <Platform/OwnStatusBar.h>
 #include <Platform/Popover.h>
-#include <Platform/SleepMonitor.h>
 #include <Platform/StatusBarButton.h>
 #include <Platform/StatusItem.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QTest>
+#include <Screens/SleepMonitor.h>
 #include <Storage/UserDefaults.h>
 #include <algorithm>
 #include <gtest/gtest.h>

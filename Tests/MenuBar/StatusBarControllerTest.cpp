@@ -13,7 +13,6 @@
 #include <Platform/OwnStatusBar.h>
 #include <Platform/OwnStatusItem.h>
 #include <Platform/Popover.h>
-#include <Platform/Screen.h>
 #include <Platform/StatusBarButton.h>
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -22,6 +21,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <Screens/Screen.h>
 #include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
 #include <gtest/gtest.h>

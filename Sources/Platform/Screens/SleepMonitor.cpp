@@ -1,4 +1,4 @@
-#include "Platform/SleepMonitor.h"
+#include "Screens/SleepMonitor.h"
 
 #include <QDBusConnection>
 

@@ -1,4 +1,4 @@
-#include "Platform/ScreenCoordinates.h"
+#include "Screens/ScreenCoordinates.h"
 
 namespace velto::platform::ScreenCoordinates {
 

@@ -1,5 +1,5 @@
-#include <Platform/Screen.h>
-#include <Platform/ScreenCoordinates.h>
+#include <Screens/Screen.h>
+#include <Screens/ScreenCoordinates.h>
 #include <gtest/gtest.h>
 
 using namespace velto::platform;

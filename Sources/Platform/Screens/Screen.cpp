@@ -1,6 +1,6 @@
-#include "Platform/Screen.h"
+#include "Screens/Screen.h"
 
-#include "Platform/ScreenCoordinates.h"
+#include "Screens/ScreenCoordinates.h"
 
 #include <QGuiApplication>
 #include <QScreen>
