@@ -8,10 +8,10 @@
 #include "SettingsStore.h"
 #include "Support/MedianReporter.h"
 
-#include <Platform/UserDefaults.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <Storage/UserDefaults.h>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
