@@ -5,9 +5,9 @@
 #include "ThirdPartyConsent.h"
 #include "UpdateChannel.h"
 
-#include <Platform/StatusBar.h>
 #include <QPointer>
 #include <Session/MainBundle.h>
+#include <StatusBar/StatusBar.h>
 
 #ifndef VELTO_BUNDLE_IDENTIFIER
 #define VELTO_BUNDLE_IDENTIFIER "org.velto.velto"

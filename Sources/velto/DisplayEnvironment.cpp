@@ -1,6 +1,5 @@
 #include "DisplayEnvironment.h"
 
-#include <Platform/StatusBar.h>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHash>
@@ -8,6 +7,7 @@
 #include <QTimer>
 #include <Screens/Screen.h>
 #include <Screens/SleepMonitor.h>
+#include <StatusBar/StatusBar.h>
 #include <algorithm>
 #include <cmath>
 #include <map>

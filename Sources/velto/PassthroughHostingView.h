@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/HostingView.h"
+#include "StatusBar/HostingView.h"
 
 #include <functional>
 #include <memory>

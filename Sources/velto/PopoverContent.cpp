@@ -1,6 +1,6 @@
 #include "PopoverContent.h"
 
-#include "Platform/Popover.h"
+#include "Popovers/Popover.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "PopoverShower.h"
 
-#include "Platform/Popover.h"
+#include "Popovers/Popover.h"
 
 #include <QWidget>
 #include <algorithm>

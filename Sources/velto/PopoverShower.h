@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/EventMonitor.h"
-#include "Platform/StatusBarButton.h"
+#include "Popovers/EventMonitor.h"
+#include "StatusBar/StatusBarButton.h"
 
 #include <QObject>
 #include <QPointer>

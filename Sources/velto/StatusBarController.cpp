@@ -13,14 +13,14 @@
 #include "SettingsWindow.h"
 #include "StatusItemNames.h"
 
-#include <Platform/Popover.h>
-#include <Platform/StatusBar.h>
-#include <Platform/StatusBarButton.h>
-#include <Platform/StatusItem.h>
+#include <Popovers/Popover.h>
 #include <QLabel>
 #include <QPointer>
 #include <Screens/Screen.h>
 #include <Session/Application.h>
+#include <StatusBar/StatusBar.h>
+#include <StatusBar/StatusBarButton.h>
+#include <StatusBar/StatusItem.h>
 #include <algorithm>
 #include <cmath>
 #include <set>

@@ -3,7 +3,7 @@
 #include "Console.h"
 #include "SmokeTest.h"
 
-#include <Platform/ConsentAlert.h>
+#include <Dialogs/ConsentAlert.h>
 #include <Session/Application.h>
 
 namespace velto {

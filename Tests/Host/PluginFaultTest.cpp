@@ -13,11 +13,9 @@
 
 #include <CodeSigning/CodeSignature.h>
 #include <CodeSigning/DisplayText.h>
-#include <Platform/ConsentAlert.h>
-#include <Platform/OwnStatusBar.h>
-#include <Platform/Popover.h>
-#include <Platform/StatusBarButton.h>
-#include <Platform/StatusItem.h>
+#include <Dialogs/ConsentAlert.h>
+#include <OwnBar/OwnStatusBar.h>
+#include <Popovers/Popover.h>
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -31,6 +29,8 @@
 #include <QMessageBox>
 #include <QTest>
 #include <Session/Application.h>
+#include <StatusBar/StatusBarButton.h>
+#include <StatusBar/StatusItem.h>
 #include <Storage/UserDefaults.h>
 #include <Support/TestCertificate.h>
 #include <Support/TestEnvironment.h>

@@ -6,13 +6,13 @@
 #include "SettingsStore.h"
 #include "StatusBarController.h"
 
-#include <Platform/OwnStatusBar.h>
-#include <Platform/StatusItem.h>
+#include <OwnBar/OwnStatusBar.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <StatusBar/StatusItem.h>
 #include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
 #include <gmock/gmock.h>

@@ -8,13 +8,13 @@
 #include "SettingsStore.h"
 #include "StatusBarController.h"
 
-#include <Platform/OwnStatusBar.h>
-#include <Platform/StatusItem.h>
+#include <OwnBar/OwnStatusBar.h>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 #include <Screens/Screen.h>
+#include <StatusBar/StatusItem.h>
 #include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
 #include <gtest/gtest.h>

@@ -9,14 +9,14 @@
 #include "SettingsStore.h"
 #include "StatusBarController.h"
 
-#include <Platform/OwnStatusBar.h>
-#include <Platform/Popover.h>
-#include <Platform/StatusBarButton.h>
-#include <Platform/StatusItem.h>
+#include <OwnBar/OwnStatusBar.h>
+#include <Popovers/Popover.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QTest>
 #include <Screens/SleepMonitor.h>
+#include <StatusBar/StatusBarButton.h>
+#include <StatusBar/StatusItem.h>
 #include <Storage/UserDefaults.h>
 #include <algorithm>
 #include <gtest/gtest.h>

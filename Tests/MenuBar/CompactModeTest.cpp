@@ -8,11 +8,11 @@
 #include "SettingsWindow.h"
 #include "StatusBarController.h"
 
-#include <Platform/OwnStatusBar.h>
-#include <Platform/Popover.h>
-#include <Platform/StatusBarButton.h>
-#include <Platform/StatusItem.h>
+#include <OwnBar/OwnStatusBar.h>
+#include <Popovers/Popover.h>
 #include <QTest>
+#include <StatusBar/StatusBarButton.h>
+#include <StatusBar/StatusItem.h>
 #include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
 #include <gtest/gtest.h>

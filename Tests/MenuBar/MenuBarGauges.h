@@ -3,8 +3,8 @@
 // Stand-ins for the plug-ins' widgets in the menu bar tests: a reading of a
 // set width in points, or a text label measured as it renders.
 
-#include <Platform/HostingView.h>
 #include <QLabel>
+#include <StatusBar/HostingView.h>
 #include <VeltoPluginKit/VeltoWidget.h>
 #include <memory>
 #include <vector>

@@ -4,15 +4,15 @@
 
 #include <MenuBar/ControllerOn.h>
 #include <MenuBar/MenuBarGauges.h>
+#include <OwnBar/OwnStatusBar.h>
 #include <PassthroughHostingView.h>
-#include <Platform/OwnStatusBar.h>
-#include <Platform/Popover.h>
-#include <Platform/StatusBarButton.h>
-#include <Platform/StatusItem.h>
+#include <Popovers/Popover.h>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <StatusBar/StatusBarButton.h>
+#include <StatusBar/StatusItem.h>
 #include <Support/TestEnvironment.h>
 #include <gtest/gtest.h>
 

@@ -10,10 +10,9 @@
 #include "SettingsView.h"
 #include "SettingsWindow.h"
 
-#include <Platform/OwnStatusBar.h>
-#include <Platform/OwnStatusItem.h>
-#include <Platform/Popover.h>
-#include <Platform/StatusBarButton.h>
+#include <OwnBar/OwnStatusBar.h>
+#include <OwnBar/OwnStatusItem.h>
+#include <Popovers/Popover.h>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -22,6 +21,7 @@
 #include <QScreen>
 #include <QTest>
 #include <Screens/Screen.h>
+#include <StatusBar/StatusBarButton.h>
 #include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
 #include <gtest/gtest.h>

@@ -3,11 +3,9 @@
 #include "PassthroughHostingView.h"
 #include "PopoverContent.h"
 
-#include <Platform/EventMonitor.h>
-#include <Platform/OwnStatusBar.h>
-#include <Platform/Popover.h>
-#include <Platform/StatusBarButton.h>
-#include <Platform/StatusItem.h>
+#include <OwnBar/OwnStatusBar.h>
+#include <Popovers/EventMonitor.h>
+#include <Popovers/Popover.h>
 #include <QAbstractButton>
 #include <QFrame>
 #include <QGuiApplication>
@@ -17,6 +15,8 @@
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
+#include <StatusBar/StatusBarButton.h>
+#include <StatusBar/StatusItem.h>
 #include <Support/TestEnvironment.h>
 #include <VeltoPluginKit/SystemSymbol.h>
 #include <gtest/gtest.h>

@@ -1,0 +1,7 @@
+#include "StatusBar/StatusBarButton.h"
+
+namespace velto::platform {
+
+StatusBarButton::~StatusBarButton() = default;
+
+} // namespace velto::platform

@@ -1,7 +1,0 @@
-#include "Platform/StatusBarButton.h"
-
-namespace velto::platform {
-
-StatusBarButton::~StatusBarButton() = default;
-
-} // namespace velto::platform

@@ -1,7 +1,0 @@
-#include "Platform/StatusItem.h"
-
-namespace velto::platform {
-
-StatusItem::~StatusItem() = default;
-
-} // namespace velto::platform
