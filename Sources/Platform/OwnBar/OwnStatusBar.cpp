@@ -130,7 +130,6 @@ void OwnStatusBar::placeItemAt(const StatusItem* item, std::optional<QPointF> qt
 }
 
 void OwnStatusBar::placeOnce() {
-    ++m_relayouts;
     std::vector<OwnBarLayout::Entry> entries;
     entries.reserve(m_items.size());
     for (const auto& item : m_items)

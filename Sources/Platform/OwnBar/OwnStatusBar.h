@@ -44,8 +44,6 @@ public:
     /// Places items and strip again. Items call this themselves on every change
     /// that moves something; other callers need it only after the screen changed.
     void relayout();
-    /// How often the bar laid itself out; for measurements.
-    int relayoutCount() const { return m_relayouts; }
 
     /**
      * Off screen, the strip is laid out and painted as usual but never
@@ -75,7 +73,6 @@ private:
     std::function<void()> m_laidOut;
     const StatusItem* m_anchorItem = nullptr;
     std::optional<QPointF> m_anchorPoint;
-    int m_relayouts = 0;
     bool m_offScreen = false;
     bool m_inRelayout = false;
     bool m_relayoutAgain = false;

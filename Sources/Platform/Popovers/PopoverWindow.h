@@ -62,7 +62,6 @@ protected:
 private:
     /// Delivers @p press, which closed the popup, to @p under's window.
     static void passOnPress(QWidget& under, const QMouseEvent& press);
-    bool watchesPressesOnTheSide() const { return m_watcher != nullptr; }
     void stopWatching();
 
     std::function<void()> m_hidden;

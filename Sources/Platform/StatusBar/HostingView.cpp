@@ -87,7 +87,6 @@ QWidget* HostingView::hitTest(const QPointF& point) const {
 }
 
 void HostingView::layout() {
-    ++m_layoutPasses;
     m_rootView->setGeometry(rect());
 }
 

@@ -54,8 +54,6 @@ public:
     /// The view a mouse event at @p point (own coordinates) would reach, or null.
     virtual QWidget* hitTest(const QPointF& point) const;
 
-    /// Every layout pass this view ran; for measurements.
-    int layoutPassCount() const { return m_layoutPasses; }
     /// Every setFrame() call, equal frames included; for tests that check
     /// callers assign only when something changed.
     int frameAssignments() const { return m_frameAssignments; }
@@ -72,7 +70,6 @@ private:
     QRectF m_frame;
     bool m_hiddenWanted = false;
     bool m_reparenting = false;
-    int m_layoutPasses = 0;
     int m_frameAssignments = 0;
 };
 

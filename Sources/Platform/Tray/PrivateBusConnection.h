@@ -67,8 +67,6 @@ public:
     /// is subscribed to, so others coming and going never wake this thread.
     /// @p gone may run inside the dispatch: it must not delete this connection.
     void followClient(const std::string& name, std::function<void()> gone);
-    /// How many clients are followed; for tests.
-    std::size_t followedClientCount() const { return m_followed.size(); }
 
 private:
     struct Watch;

@@ -41,8 +41,6 @@ public:
     StatusNotifierItem* exported() const { return m_exported.get(); }
     /// The squares of figures drawn for the tray, kept for readings that come back.
     const TrayIconRenderer::FigureSquares& figureSquares() const { return m_figureSquares; }
-    /// The whole lists of images sent lately, kept for readings that come back.
-    const TrayIconRenderer::RecentPixmaps& recentPixmaps() const { return m_recentPixmaps; }
 
     /// Puts the item on the bus (once) and brings what it shows up to date.
     void exportToTray();

@@ -88,15 +88,16 @@ TEST(OwnStatusBar, AHiddenItemGivesUpItsPlaceAndAnEmptyBarHides) {
 TEST(OwnStatusBar, AssigningTheCurrentLengthOrVisibilityMovesNothing) {
     OwnStatusBar bar;
     auto* item = static_cast<OwnStatusItem*>(bar.statusItem(42));
-    const int passes = bar.relayoutCount();
+    int laidOut = 0;
+    bar.setLaidOut([&] { ++laidOut; });
 
     item->setLength(42);
     item->setVisible(true);
-    EXPECT_EQ(bar.relayoutCount(), passes);
+    EXPECT_EQ(laidOut, 0);
     EXPECT_EQ(item->lengthAssignments(), 1);
 
     item->setLength(50.5);
-    EXPECT_EQ(bar.relayoutCount(), passes + 1);
+    EXPECT_EQ(laidOut, 1);
     EXPECT_EQ(item->length(), 50.5);
     EXPECT_EQ(item->frame()->width(), 50.5);
 }

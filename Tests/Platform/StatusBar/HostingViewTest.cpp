@@ -57,10 +57,11 @@ TEST(PassthroughHostingView, APassThatOnLayoutCausesIsNotReportedAgain) {
         // Widening the view runs a layout pass inside this callback.
         hosting.setFrame(QRectF(2, 0, hosting.frame().width() + 10, 24));
     });
-    const int passes = hosting.layoutPassCount();
     hosting.setFrame(QRectF(2, 0, 38, 24));
 
-    EXPECT_EQ(hosting.layoutPassCount(), passes + 2);
+    // The pass inside the callback ran: the root view fills the widened frame.
+    EXPECT_EQ(hosting.frame().width(), 48);
+    EXPECT_EQ(hosting.rootView()->width(), 48);
     EXPECT_EQ(reports, 1);
     EXPECT_TRUE(reportingInside);
     EXPECT_FALSE(hosting.isReporting());
