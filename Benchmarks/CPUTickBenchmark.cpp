@@ -50,7 +50,8 @@ void BM_CPUMetricsTick(benchmark::State& state) {
     // Never fires within the run: the benchmark drives the ticks.
     source.start(3600.0);
     source.tick();
-    if (!source.hasBaseline()) {
+    source.tick();
+    if (!source.latest()) {
         state.SkipWithError("/proc/stat unreadable or not understood");
         return;
     }

@@ -34,11 +34,11 @@ std::string& fixtureRoot() {
         if (!::mkdtemp(folder)) {
             return std::string();
         }
-        const std::string drm = std::string(folder) + "/class/drm";
+        const std::string drm = std::string(folder) + "/sys/class/drm";
         for (const std::string& path :
-             {std::string(folder) + "/class", drm, drm + "/card0", drm + "/card0/device",
-              drm + "/card0-eDP-1", drm + "/card1", drm + "/card1/device", drm + "/card1-DP-1",
-              drm + "/renderD128", drm + "/renderD129"}) {
+             {std::string(folder) + "/sys", std::string(folder) + "/sys/class", drm, drm + "/card0",
+              drm + "/card0/device", drm + "/card0-eDP-1", drm + "/card1", drm + "/card1/device",
+              drm + "/card1-DP-1", drm + "/renderD128", drm + "/renderD129"}) {
             ::mkdir(path.c_str(), 0755);
         }
         std::ofstream(drm + "/card1/device/gpu_busy_percent") << "20\n";
@@ -65,8 +65,8 @@ void listFolder(benchmark::State& state, const std::string& path) {
 
 // One timer tick of a running source: the cards, then NVIDIA's library where the
 // cards report nothing, and the snapshot published.
-void walk(benchmark::State& state, const std::string& sysfsRoot) {
-    velto::GPUMetricsSource source(sysfsRoot);
+void walk(benchmark::State& state, const std::string& rootFolder) {
+    velto::GPUMetricsSource source(rootFolder);
     // Never fires within the run: the benchmark drives the ticks.
     source.start(3600.0);
     for (auto _ : state) {
@@ -81,12 +81,12 @@ void BM_ListDrmClass(benchmark::State& state) {
 BENCHMARK(BM_ListDrmClass)->Repetitions(kRepetitions);
 
 void BM_GPUWalk(benchmark::State& state) {
-    walk(state, "/sys");
+    walk(state, "/");
 }
 BENCHMARK(BM_GPUWalk)->Repetitions(kRepetitions);
 
 void BM_ListFixtureDrmClass(benchmark::State& state) {
-    listFolder(state, fixtureRoot() + "/class/drm");
+    listFolder(state, fixtureRoot() + "/sys/class/drm");
 }
 BENCHMARK(BM_ListFixtureDrmClass)->Repetitions(kRepetitions);
 
@@ -114,14 +114,15 @@ void removeFixture() {
     if (root.empty()) {
         return;
     }
-    const std::string drm = root + "/class/drm";
+    const std::string drm = root + "/sys/class/drm";
     std::remove((drm + "/card1/device/gpu_busy_percent").c_str());
     for (const char* sub : {"/card0/device", "/card0", "/card0-eDP-1", "/card1/device", "/card1",
                             "/card1-DP-1", "/renderD128", "/renderD129"}) {
         ::rmdir((drm + sub).c_str());
     }
     ::rmdir(drm.c_str());
-    ::rmdir((root + "/class").c_str());
+    ::rmdir((root + "/sys/class").c_str());
+    ::rmdir((root + "/sys").c_str());
     ::rmdir(root.c_str());
 }
 

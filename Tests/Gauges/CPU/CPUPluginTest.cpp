@@ -1,5 +1,6 @@
 #include "CPUCore/CPUMetricsSource.h"
 #include "CPUPlugin/CPUGaugeAdapter.h"
+#include "Gauges/GaugeKit/FixtureRoot.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -12,8 +13,10 @@ namespace velto {
 namespace {
 
 TEST(CPUGaugeAdapterTest, DrivesOneSourceThatEveryViewShows) {
-    std::string text = "cpu 0\ncpu0 0 0 0 0\n";
-    auto source = std::make_shared<CPUMetricsSource>([&text] { return std::optional(text); });
+    test::FixtureRoot root;
+    const QString stat = QStringLiteral("proc/stat");
+    root.write(stat, "cpu 0\ncpu0 0 0 0 0\n");
+    auto source = std::make_shared<CPUMetricsSource>(root.folder());
     CPUGaugeAdapter adapter(source);
     EXPECT_EQ(adapter.id(), QStringLiteral("cpu"));
     EXPECT_EQ(adapter.displayName(), QStringLiteral("CPU"));
@@ -23,15 +26,17 @@ TEST(CPUGaugeAdapterTest, DrivesOneSourceThatEveryViewShows) {
     adapter.start(3600);
     EXPECT_TRUE(source->isRunning());
     source->tick();
-    text = "cpu 0\ncpu0 3 0 0 1\n";
+    root.write(stat, "cpu 0\ncpu0 3 0 0 1\n");
     source->tick();
     QCoreApplication::processEvents();
     EXPECT_EQ(menuBar->findChild<QLabel*>(QStringLiteral("value"))->text(), QStringLiteral(" 75%"));
     EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("total"))->text(),
               QStringLiteral("Total  75%"));
 
-    adapter.start(3600); // a new interval restarts the run
-    EXPECT_FALSE(source->hasBaseline());
+    adapter.start(3600); // a new interval restarts the run: the next tick is a baseline
+    root.write(stat, "cpu 0\ncpu0 3 0 0 5\n");
+    source->tick();
+    EXPECT_DOUBLE_EQ(source->latest()->totalUsage, 0.75);
     adapter.stop();
     EXPECT_FALSE(source->isRunning());
 }

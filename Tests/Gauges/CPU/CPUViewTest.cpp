@@ -2,6 +2,7 @@
 #include "CPUCore/CPUMenuBarView.h"
 #include "CPUCore/CPUMetricsSource.h"
 #include "GaugeKit/UsageBar.h"
+#include "Gauges/GaugeKit/FixtureRoot.h"
 #include "ProcStatText.h"
 #include "Support/TestEnvironment.h"
 
@@ -18,22 +19,15 @@ const QColor kOrange(255, 149, 0);
 
 // A source that shows whatever fractions a test asks for.
 struct FakeCPU {
-    std::vector<std::string> texts;
-    std::shared_ptr<CPUMetricsSource> source =
-        std::make_shared<CPUMetricsSource>([this]() -> std::optional<std::string> {
-            std::optional<std::string> text;
-            if (!texts.empty()) {
-                text = std::move(texts.front());
-                texts.erase(texts.begin());
-            }
-            return text;
-        });
+    test::FixtureRoot root;
+    std::shared_ptr<CPUMetricsSource> source = std::make_shared<CPUMetricsSource>(root.folder());
 
     void show(const std::vector<double>& fractions) {
-        texts = test::readingsGiving(fractions);
         source->start(3600);
-        source->tick();
-        source->tick();
+        for (const std::string& text : test::readingsGiving(fractions)) {
+            root.write(QStringLiteral("proc/stat"), text);
+            source->tick();
+        }
         QCoreApplication::processEvents(); // views redraw on the next turn of the loop
     }
 };

@@ -12,7 +12,7 @@ namespace velto {
 namespace {
 
 TEST(GPUGaugeAdapterTest, DrivesOneSourceThatEveryViewShows) {
-    const QString root = test::makeSysfsTree({{"card0", "42\n"}});
+    const QString root = test::makeRootWithCards({{"card0", "42\n"}});
     auto source = std::make_shared<GPUMetricsSource>(root.toStdString(), "/nonexistent/nvml.so");
     GPUGaugeAdapter adapter(source);
     const std::unique_ptr<QWidget> menuBar = adapter.menuBarView();

@@ -1,3 +1,4 @@
+#include "Gauges/GaugeKit/FixtureRoot.h"
 #include "MemInfoText.h"
 #include "RAMCore/RAMMetricsSource.h"
 #include "RAMPlugin/RAMGaugeAdapter.h"
@@ -13,9 +14,9 @@ namespace velto {
 namespace {
 
 TEST(RAMGaugeAdapterTest, DrivesOneSourceThatEveryViewShows) {
-    auto source = std::make_shared<RAMMetricsSource>(
-        [] { return std::optional(test::memInfo({.total = 1000, .available = 750})); },
-        [] { return std::uint64_t{1024}; });
+    test::FixtureRoot root;
+    root.write(QStringLiteral("proc/meminfo"), test::memInfo({.total = 64000, .available = 48000}));
+    auto source = std::make_shared<RAMMetricsSource>(root.folder());
     RAMGaugeAdapter adapter(source);
     const std::unique_ptr<QWidget> menuBar = adapter.menuBarView();
     const std::unique_ptr<QWidget> detail = adapter.detailView();
