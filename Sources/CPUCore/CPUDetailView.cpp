@@ -93,11 +93,10 @@ void CPUDetailView::refresh() {
         m_rows.push_back(makeCoreRow(m_rows.size()));
     }
     for (std::size_t i = 0; i < usage.size(); ++i) {
-        const QColor color =
-            CPUGaugeFormat::loadColor(CPUGaugeFormat::loadLevel(usage[i]), primary);
+        const QColor color = LoadFormat::loadColor(LoadFormat::loadLevel(usage[i]), primary);
         m_rows[i].bar->setValue(usage[i]);
         m_rows[i].bar->setTint(color);
-        m_rows[i].value->setText(CPUGaugeFormat::percent(usage[i]));
+        m_rows[i].value->setText(LoadFormat::percent(usage[i]));
     }
 }
 

@@ -4,8 +4,8 @@
 #include "CPUCore/CPUSnapshot.h"
 #include "GaugeKit/ProcFileReader.h"
 #include "GaugeKit/RootFolder.h"
-#include "GaugeKit/SampledMetricsSource.h"
 
+#include <VeltoPluginKit/SampledMetricsSource.h>
 #include <string_view>
 
 namespace velto {

@@ -6,7 +6,7 @@
 #include "GPUCore/NvmlReader.h"
 
 #include <GaugeKit/RootFolder.h>
-#include <GaugeKit/SampledMetricsSource.h>
+#include <VeltoPluginKit/SampledMetricsSource.h>
 #include <string>
 #include <string_view>
 

@@ -3,7 +3,7 @@
 #include "NetworkCore/InterfaceState.h"
 #include "NetworkCore/NetworkSnapshot.h"
 
-#include <GaugeKit/SampledMetricsSource.h>
+#include <VeltoPluginKit/SampledMetricsSource.h>
 #include <chrono>
 #include <functional>
 #include <memory>

@@ -4,7 +4,7 @@
 
 #include <GaugeKit/ProcFileReader.h>
 #include <GaugeKit/RootFolder.h>
-#include <GaugeKit/SampledMetricsSource.h>
+#include <VeltoPluginKit/SampledMetricsSource.h>
 #include <cstdint>
 #include <string_view>
 
