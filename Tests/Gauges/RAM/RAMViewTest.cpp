@@ -1,4 +1,5 @@
 #include "Gauges/GaugeKit/FixtureRoot.h"
+#include "Gauges/GaugeKit/ViewTestParts.h"
 #include "MemInfoText.h"
 #include "RAMCore/RAMDetailView.h"
 #include "RAMCore/RAMMenuBarView.h"
@@ -13,8 +14,9 @@
 namespace velto {
 namespace {
 
-const QColor kRed(255, 59, 48);
-const QColor kOrange(255, 149, 0);
+using test::kLoadOrange;
+using test::kLoadRed;
+using test::render;
 
 // A source that shows whatever sizes a test asks for. Sizes in whole 64 KiB give exact
 // pages at every page size up to that.
@@ -34,11 +36,6 @@ QString text(const QWidget& view, const QString& name) {
     return label ? label->text() : QStringLiteral("<no %1>").arg(name);
 }
 
-void render(QWidget& view, const char* file) {
-    view.adjustSize();
-    EXPECT_TRUE(view.grab().save(test::renderPath(QLatin1String(file))));
-}
-
 TEST(RAMMenuBarViewTest, ReadingAndLoadColour) {
     FakeRAM ram;
     RAMMenuBarView view(ram.source);
@@ -54,8 +51,8 @@ TEST(RAMMenuBarViewTest, ReadingAndLoadColour) {
         {{.total = 64000, .free = 32000, .available = 64000}, "  0%", primary},
         // 0.746, then 0.896
         {{.total = 64000, .available = 16256, .wired = 6400, .zswap = 2944}, " 75%", primary},
-        {{.total = 64000, .available = 6656}, " 90%", kOrange},
-        {{.total = 64000}, "100%", kRed},
+        {{.total = 64000, .available = 6656}, " 90%", kLoadOrange},
+        {{.total = 64000}, "100%", kLoadRed},
     };
     for (const auto& c : cases) {
         ram.show(c.kib);
@@ -81,7 +78,7 @@ TEST(RAMDetailViewTest, WaitingThenTheUsedShareAndFiveSizes) {
     EXPECT_FALSE(waiting->isVisibleTo(&view));
     const auto* bar = view.findChild<UsageBar*>(QStringLiteral("bar"));
     EXPECT_DOUBLE_EQ(bar->value(), 0.75);
-    EXPECT_EQ(bar->tint(), kOrange);
+    EXPECT_EQ(bar->tint(), kLoadOrange);
     EXPECT_EQ(text(view, QStringLiteral("used")), QStringLiteral("Used  75%"));
     render(view, "ram-detail.png");
     const std::pair<const char*, const char*> rows[] = {{"wired", "2 GiB"},
