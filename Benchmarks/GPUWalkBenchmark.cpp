@@ -4,6 +4,7 @@
 // /sys/class/drm is missing or has no card with a counter.
 #include "GPUCore/GPUMetricsSource.h"
 #include "Support/MedianReporter.h"
+#include "Support/RatioRun.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -131,14 +132,7 @@ void removeFixture() {
 int main(int argc, char** argv) {
     // The source's timer needs the main thread's event loop to exist, not to run.
     QCoreApplication app(argc, argv);
-    // Interleaved repetitions spread a burst of load on the machine over both benchmarks
-    // instead of one; a flag on the command line still overrides it.
-    std::vector<char*> arguments(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
+    if (!velto::bench::initializeInterleaved(argc, argv)) {
         return 1;
     }
     RecordingReporter reporter;
