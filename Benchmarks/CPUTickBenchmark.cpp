@@ -2,16 +2,14 @@
 // /proc/stat, which the kernel fills in on every read. Prints the ratio of the medians
 // on its own line.
 #include "CPUCore/CPUMetricsSource.h"
+#include "Support/BareFileRead.h"
 #include "Support/RatioRun.h"
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <array>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -21,25 +19,7 @@ constexpr const char* kTick = "BM_CPUMetricsTick";
 constexpr int kRepetitions = 5;
 
 void BM_BareProcStatRead(benchmark::State& state) {
-    static std::array<char, 1 << 16> buffer;
-    for (auto _ : state) {
-        const int fd = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            state.SkipWithError("cannot open /proc/stat");
-            break;
-        }
-        std::size_t total = 0;
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-            if (got <= 0) {
-                break;
-            }
-            total += static_cast<std::size_t>(got);
-        }
-        ::close(fd);
-        benchmark::DoNotOptimize(total);
-        benchmark::DoNotOptimize(buffer.data());
-    }
+    velto::bench::bareFileReads(state, "/proc/stat");
 }
 BENCHMARK(BM_BareProcStatRead)->Repetitions(kRepetitions);
 
@@ -50,7 +30,8 @@ void BM_CPUMetricsTick(benchmark::State& state) {
     // Never fires within the run: the benchmark drives the ticks.
     source.start(3600.0);
     source.tick();
-    if (!source.hasBaseline()) {
+    source.tick();
+    if (!source.latest()) {
         state.SkipWithError("/proc/stat unreadable or not understood");
         return;
     }

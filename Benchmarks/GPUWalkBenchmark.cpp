@@ -4,6 +4,7 @@
 // /sys/class/drm is missing or has no card with a counter.
 #include "GPUCore/GPUMetricsSource.h"
 #include "Support/MedianReporter.h"
+#include "Support/RatioRun.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -34,11 +35,11 @@ std::string& fixtureRoot() {
         if (!::mkdtemp(folder)) {
             return std::string();
         }
-        const std::string drm = std::string(folder) + "/class/drm";
+        const std::string drm = std::string(folder) + "/sys/class/drm";
         for (const std::string& path :
-             {std::string(folder) + "/class", drm, drm + "/card0", drm + "/card0/device",
-              drm + "/card0-eDP-1", drm + "/card1", drm + "/card1/device", drm + "/card1-DP-1",
-              drm + "/renderD128", drm + "/renderD129"}) {
+             {std::string(folder) + "/sys", std::string(folder) + "/sys/class", drm, drm + "/card0",
+              drm + "/card0/device", drm + "/card0-eDP-1", drm + "/card1", drm + "/card1/device",
+              drm + "/card1-DP-1", drm + "/renderD128", drm + "/renderD129"}) {
             ::mkdir(path.c_str(), 0755);
         }
         std::ofstream(drm + "/card1/device/gpu_busy_percent") << "20\n";
@@ -65,8 +66,8 @@ void listFolder(benchmark::State& state, const std::string& path) {
 
 // One timer tick of a running source: the cards, then NVIDIA's library where the
 // cards report nothing, and the snapshot published.
-void walk(benchmark::State& state, const std::string& sysfsRoot) {
-    velto::GPUMetricsSource source(sysfsRoot);
+void walk(benchmark::State& state, const std::string& rootFolder) {
+    velto::GPUMetricsSource source(rootFolder);
     // Never fires within the run: the benchmark drives the ticks.
     source.start(3600.0);
     for (auto _ : state) {
@@ -81,12 +82,12 @@ void BM_ListDrmClass(benchmark::State& state) {
 BENCHMARK(BM_ListDrmClass)->Repetitions(kRepetitions);
 
 void BM_GPUWalk(benchmark::State& state) {
-    walk(state, "/sys");
+    walk(state, "/");
 }
 BENCHMARK(BM_GPUWalk)->Repetitions(kRepetitions);
 
 void BM_ListFixtureDrmClass(benchmark::State& state) {
-    listFolder(state, fixtureRoot() + "/class/drm");
+    listFolder(state, fixtureRoot() + "/sys/class/drm");
 }
 BENCHMARK(BM_ListFixtureDrmClass)->Repetitions(kRepetitions);
 
@@ -114,14 +115,15 @@ void removeFixture() {
     if (root.empty()) {
         return;
     }
-    const std::string drm = root + "/class/drm";
+    const std::string drm = root + "/sys/class/drm";
     std::remove((drm + "/card1/device/gpu_busy_percent").c_str());
     for (const char* sub : {"/card0/device", "/card0", "/card0-eDP-1", "/card1/device", "/card1",
                             "/card1-DP-1", "/renderD128", "/renderD129"}) {
         ::rmdir((drm + sub).c_str());
     }
     ::rmdir(drm.c_str());
-    ::rmdir((root + "/class").c_str());
+    ::rmdir((root + "/sys/class").c_str());
+    ::rmdir((root + "/sys").c_str());
     ::rmdir(root.c_str());
 }
 
@@ -130,14 +132,7 @@ void removeFixture() {
 int main(int argc, char** argv) {
     // The source's timer needs the main thread's event loop to exist, not to run.
     QCoreApplication app(argc, argv);
-    // Interleaved repetitions spread a burst of load on the machine over both benchmarks
-    // instead of one; a flag on the command line still overrides it.
-    std::vector<char*> arguments(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
+    if (!velto::bench::initializeInterleaved(argc, argv)) {
         return 1;
     }
     RecordingReporter reporter;

@@ -1,6 +1,7 @@
 // One menu-bar update — a changed CPU reading, its text relaid and the item
 // redrawn — against the CPU metrics tick alone, from the same in-memory
-// /proc/stat text so that every tick really changes the reading.
+// proc/stat text, written before each tick, so that every tick really changes the
+// reading.
 
 #include "Support/RatioRun.h"
 #include "Support/SwingingCPU.h"
@@ -20,12 +21,14 @@ constexpr const char* kUpdate = "BM_MenuBarUpdate";
 BENCHMARK(velto::bench::cpuTickFromSwingingStat)->Name(kTick)->Repetitions(5);
 
 void BM_MenuBarUpdate(benchmark::State& state) {
-    auto source = std::make_shared<velto::CPUMetricsSource>(velto::bench::swingingStat());
+    const std::unique_ptr<velto::bench::StatFolder> stat = velto::bench::swingingStat();
+    auto source = std::make_shared<velto::CPUMetricsSource>(stat->root());
     source->start(3600.0);
     velto::CPUMenuBarView view(source);
     view.show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
+        stat->advance();
         source->tick();
         // The view hears of the change on the next turn of the loop, then paints.
         QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 // each run on its own line.
 #include "NetworkCore/NetworkMetricsSource.h"
 #include "Support/MedianReporter.h"
+#include "Support/RatioRun.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -138,12 +139,7 @@ private:
 int main(int argc, char** argv) {
     // The source's timer needs the main thread's event loop to exist, not to run.
     QCoreApplication app(argc, argv);
-    std::vector<char*> arguments(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
+    if (!velto::bench::initializeInterleaved(argc, argv)) {
         return 1;
     }
     bool measured = measure("host");

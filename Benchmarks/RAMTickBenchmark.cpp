@@ -2,16 +2,14 @@
 // /proc/meminfo, which the kernel fills in on every read. Prints the ratio of the
 // medians on its own line.
 #include "RAMCore/RAMMetricsSource.h"
+#include "Support/BareFileRead.h"
 #include "Support/RatioRun.h"
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <array>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -21,25 +19,7 @@ constexpr const char* kTick = "BM_RAMMetricsTick";
 constexpr int kRepetitions = 5;
 
 void BM_BareMemInfoRead(benchmark::State& state) {
-    static std::array<char, 1 << 14> buffer;
-    for (auto _ : state) {
-        const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            state.SkipWithError("cannot open /proc/meminfo");
-            break;
-        }
-        std::size_t total = 0;
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-            if (got <= 0) {
-                break;
-            }
-            total += static_cast<std::size_t>(got);
-        }
-        ::close(fd);
-        benchmark::DoNotOptimize(total);
-        benchmark::DoNotOptimize(buffer.data());
-    }
+    velto::bench::bareFileReads(state, "/proc/meminfo");
 }
 BENCHMARK(BM_BareMemInfoRead)->Repetitions(kRepetitions);
 

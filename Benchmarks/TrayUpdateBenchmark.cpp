@@ -57,13 +57,14 @@ BENCHMARK(velto::bench::cpuTickFromSwingingStatColdCaches)
     ->Iterations(kColdIterations)
     ->Repetitions(5);
 
-// An in-memory /proc/stat whose busy share steps through 80 values, one per
-// call: every tick shows a reading the tray has not had lately.
-velto::CPUMetricsSource::TextReader steppingStat() {
-    return velto::bench::statWithBusyShares([](unsigned long long n) { return 10 + n % 80; });
+// A proc/stat whose busy share steps through 80 values, one per advance(): every
+// tick shows a reading the tray has not had lately.
+std::unique_ptr<velto::bench::StatFolder> steppingStat() {
+    return std::make_unique<velto::bench::StatFolder>(
+        [](unsigned long long n) { return 10 + n % 80; });
 }
 
-void trayUpdates(benchmark::State& state, velto::CPUMetricsSource::TextReader stat,
+void trayUpdates(benchmark::State& state, std::unique_ptr<velto::bench::StatFolder> stat,
                  bool cold = false) {
     velto::test::FakeTrayWatcher watcher;
     if (!watcher.join()) {
@@ -75,7 +76,7 @@ void trayUpdates(benchmark::State& state, velto::CPUMetricsSource::TextReader st
         bar.statusItem(velto::platform::StatusItem::kVariableLength);
     item->setAutosaveName(QStringLiteral("velto.widget.cpu"));
     item->setLength(44);
-    auto source = std::make_shared<velto::CPUMetricsSource>(std::move(stat));
+    auto source = std::make_shared<velto::CPUMetricsSource>(stat->root());
     source->start(3600.0);
     velto::CPUMenuBarView view(source);
     view.setGeometry(2, 0, 40, static_cast<int>(bar.thickness()));
@@ -89,6 +90,7 @@ void trayUpdates(benchmark::State& state, velto::CPUMetricsSource::TextReader st
     }
     const velto::platform::StatusNotifierItem& exported = *trayItem->exported();
     // The first tick only sets the baseline of the busy share.
+    stat->advance();
     source->tick();
     turnLoopUntil([] { return false; }, 100);
     int unchanged = 0;
@@ -97,6 +99,7 @@ void trayUpdates(benchmark::State& state, velto::CPUMetricsSource::TextReader st
         if (cold)
             caches.evictUntimed(state);
         const int before = exported.newIconCount();
+        stat->advance();
         source->tick();
         // Change notice, repaint, pixmap encode and the signals, each on a turn of the loop.
         if (!turnLoopUntil([&] { return exported.newIconCount() != before; }, 50))

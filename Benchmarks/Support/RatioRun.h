@@ -16,23 +16,28 @@ struct Measured {
     const char* floor = nullptr;
 };
 
-/**
- * The main of a benchmark that sets pieces of work against a floor (the
- * run's, or one of their own): runs every registered benchmark with
- * interleaved repetitions (a burst of load on the machine then spreads over
- * all of them instead of one; a flag on the command line still overrides it),
- * prints for each piece the two medians and their ratio as "<label>:
- * <ratio>x", and returns what main should: 1 when a median is missing or an
- * argument was not understood.
- */
-inline int runAndPrintRatios(int argc, char** argv, const char* floor,
-                             const std::vector<Measured>& measured) {
+/// Initializes the benchmark library with interleaved repetitions: a burst of load on
+/// the machine then spreads over all the benchmarks instead of one; a flag on the
+/// command line still overrides it. False when an argument was not understood.
+inline bool initializeInterleaved(int argc, char** argv) {
     std::vector<char*> arguments(argv, argv + argc);
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     arguments.insert(arguments.begin() + 1, interleave);
     int count = static_cast<int>(arguments.size());
     benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
+    return !benchmark::ReportUnrecognizedArguments(count, arguments.data());
+}
+
+/**
+ * The main of a benchmark that sets pieces of work against a floor (the
+ * run's, or one of their own): runs every registered benchmark with
+ * interleaved repetitions (initializeInterleaved()), prints for each piece the two medians and
+ * their ratio as "<label>: <ratio>x", and returns what main should: 1 when a median is missing or
+ * an argument was not understood.
+ */
+inline int runAndPrintRatios(int argc, char** argv, const char* floor,
+                             const std::vector<Measured>& measured) {
+    if (!initializeInterleaved(argc, argv))
         return 1;
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -23,8 +23,8 @@ constexpr int kCoreValueWidth = 36;
 CPUDetailView::CPUDetailView(std::shared_ptr<CPUMetricsSource> source, QWidget* parent)
     : QWidget(parent), m_source(std::move(source)),
       m_titleIcon(new SymbolIcon(QStringLiteral("cpu"), kTitleIconPixels)),
-      m_waiting(waitingLabel()), m_total(new QLabel), m_cores(new QWidget),
-      m_coresLayout(new QVBoxLayout(m_cores)) {
+      m_waiting(waitingLabel()), m_total(new QLabel),
+      m_cores(rowGroup(QStringLiteral("cores"), kRowSpacing)) {
     QVBoxLayout* layout = column(this, kRowSpacing);
     layout->addWidget(titleRow(m_titleIcon, QStringLiteral("CPU"), kTitleSpacing, font()));
 
@@ -38,10 +38,7 @@ CPUDetailView::CPUDetailView(std::shared_ptr<CPUMetricsSource> source, QWidget* 
     m_total->setFont(body);
     layout->addWidget(m_total);
 
-    m_cores->setObjectName(QStringLiteral("cores"));
-    m_coresLayout->setContentsMargins(0, 0, 0, 0);
-    m_coresLayout->setSpacing(kRowSpacing);
-    layout->addWidget(m_cores);
+    layout->addWidget(m_cores.widget);
 
     redrawOnChange(this, m_source.get(), [this] { refresh(); });
     refresh();
@@ -69,7 +66,7 @@ CPUDetailView::CoreRow CPUDetailView::makeCoreRow(std::size_t index) {
     layout->addWidget(row.label, 0, Qt::AlignVCenter);
     layout->addWidget(row.bar, 1, Qt::AlignVCenter);
     layout->addWidget(row.value, 0, Qt::AlignVCenter);
-    m_coresLayout->addWidget(row.row);
+    m_cores.layout->addWidget(row.row);
     return row;
 }
 
@@ -80,7 +77,7 @@ void CPUDetailView::refresh() {
     const CPUSnapshot* snapshot = m_source && m_source->latest() ? &*m_source->latest() : nullptr;
     showWaiting(m_waiting, snapshot == nullptr, *this);
     m_total->setVisible(snapshot != nullptr);
-    m_cores->setVisible(snapshot != nullptr && !snapshot->perCoreUsage.empty());
+    m_cores.widget->setVisible(snapshot != nullptr && !snapshot->perCoreUsage.empty());
     if (!snapshot) {
         return;
     }
@@ -96,11 +93,10 @@ void CPUDetailView::refresh() {
         m_rows.push_back(makeCoreRow(m_rows.size()));
     }
     for (std::size_t i = 0; i < usage.size(); ++i) {
-        const QColor color =
-            CPUGaugeFormat::loadColor(CPUGaugeFormat::loadLevel(usage[i]), primary);
+        const QColor color = LoadFormat::loadColor(LoadFormat::loadLevel(usage[i]), primary);
         m_rows[i].bar->setValue(usage[i]);
         m_rows[i].bar->setTint(color);
-        m_rows[i].value->setText(CPUGaugeFormat::percent(usage[i]));
+        m_rows[i].value->setText(LoadFormat::percent(usage[i]));
     }
 }
 

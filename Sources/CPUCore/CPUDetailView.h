@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GaugeKit/DetailViewParts.h"
+
 #include <QColor>
 #include <QWidget>
 #include <memory>
@@ -38,8 +40,7 @@ private:
     // The title symbol is drawn again only for a new colour or pixel ratio.
     QLabel* m_waiting;
     QLabel* m_total;
-    QWidget* m_cores;
-    QVBoxLayout* m_coresLayout;
+    DetailViewParts::RowGroup m_cores;
     std::vector<CoreRow> m_rows;
 };
 

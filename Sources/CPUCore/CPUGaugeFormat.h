@@ -1,20 +1,15 @@
 #pragma once
 
-#include "GaugeKit/LoadFormat.h"
-
 #include <QString>
 #include <cstddef>
 
 namespace velto {
 
-/// The texts and colour bands of the CPU views, from fractions in [0, 1].
-/// Percentages round like printf's "%.0f": to nearest, halfway cases to even.
+/// The CPU views' own texts, from fractions in [0, 1]; the percentages, load colours
+/// and the waiting text are the shared LoadFormat ones. Percentages round like printf's
+/// "%.0f": to nearest, halfway cases to even.
 namespace CPUGaugeFormat {
 
-using LoadFormat::loadColor;
-using LoadFormat::loadLevel;
-using LoadFormat::percent;
-using LoadFormat::waitingText;
 /// "Total  %.0f%%" of fraction × 100, two spaces after the word.
 QString total(double fraction);
 /// "Core 1" for index 0.

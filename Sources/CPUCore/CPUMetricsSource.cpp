@@ -7,11 +7,9 @@
 
 namespace velto {
 
-CPUMetricsSource::CPUMetricsSource(std::string statPath)
-    : SampledMetricsSource(FirstReading::OneIntervalLater), m_text(std::move(statPath)) {}
-
-CPUMetricsSource::CPUMetricsSource(TextReader reader)
-    : SampledMetricsSource(FirstReading::OneIntervalLater), m_text(std::move(reader)) {}
+CPUMetricsSource::CPUMetricsSource(std::string_view rootFolder)
+    : SampledMetricsSource(FirstReading::OneIntervalLater),
+      m_stat(underRootFolder(rootFolder, "proc/stat")) {}
 
 CPUMetricsSource::~CPUMetricsSource() = default;
 
@@ -20,7 +18,7 @@ void CPUMetricsSource::runEnded() {
 }
 
 void CPUMetricsSource::sample() {
-    const std::optional<std::string_view> text = m_text.read();
+    const std::optional<std::string_view> text = m_stat.read();
     // A failed or malformed reading skips the tick; the baseline stays for the next one.
     if (!text || !ProcStatParser::parse(*text, m_current)) {
         return;

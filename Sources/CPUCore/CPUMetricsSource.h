@@ -2,10 +2,11 @@
 
 #include "CPUCore/CPUReading.h"
 #include "CPUCore/CPUSnapshot.h"
-#include "GaugeKit/ProcText.h"
-#include "GaugeKit/SampledMetricsSource.h"
+#include "GaugeKit/ProcFileReader.h"
+#include "GaugeKit/RootFolder.h"
 
-#include <string>
+#include <VeltoPluginKit/SampledMetricsSource.h>
+#include <string_view>
 
 namespace velto {
 
@@ -17,22 +18,15 @@ namespace velto {
 class CPUMetricsSource : public SampledMetricsSource<CPUSnapshot> {
     Q_OBJECT
 public:
-    /// Returns the text of one /proc/stat reading, or nothing when it cannot be read.
-    using TextReader = ProcText::Reader;
-
-    /// Reads @p statPath, /proc/stat unless a test gives another file.
-    explicit CPUMetricsSource(std::string statPath = "/proc/stat");
-    /// Takes each reading's text from @p reader.
-    explicit CPUMetricsSource(TextReader reader);
+    /// Reads proc/stat under @p rootFolder.
+    explicit CPUMetricsSource(std::string_view rootFolder = kSystemRootFolder);
     ~CPUMetricsSource() override;
-
-    bool hasBaseline() const { return m_hasBaseline; }
 
 private:
     void sample() override;
     void runEnded() override;
 
-    ProcText m_text;
+    ProcFileReader m_stat;
     // Two readings whose storage is swapped rather than reallocated on every tick.
     CPUReading m_previous;
     CPUReading m_current;

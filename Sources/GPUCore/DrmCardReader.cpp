@@ -3,6 +3,7 @@
 #include "GPUCore/DrmStatistics.h"
 #include "GPUCore/GPUCalculator.h"
 
+#include <GaugeKit/RootFolder.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -60,8 +61,8 @@ QString driverName(int folder, unsigned card) {
 
 } // namespace
 
-DrmCardReader::DrmCardReader(std::string sysfsRoot, Clock now)
-    : m_drmFolder(std::move(sysfsRoot) + "/class/drm"), m_now(std::move(now)) {
+DrmCardReader::DrmCardReader(std::string_view rootFolder, Clock now)
+    : m_drmFolder(underRootFolder(rootFolder, "sys/class/drm")), m_now(std::move(now)) {
     if (!m_now) {
         m_now = [] { return std::chrono::steady_clock::now(); };
     }

@@ -8,11 +8,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velto {
 
-/// Walks the DRM cards under <sysfs root>/class/drm in card-number order and reads
+/// Walks the DRM cards under <root folder>/sys/class/drm in card-number order and reads
 /// each card's device/gpu_busy_percent, which amdgpu and i915/xe provide, naming the
 /// card by its driver (the device/driver link).
 ///
@@ -26,9 +27,9 @@ public:
 
     static constexpr std::chrono::seconds kMissingFolderRetry{30};
 
-    /// @p sysfsRoot is the folder mounted at /sys, or a fixture tree in tests;
-    /// @p now is the steady clock unless a test gives its own.
-    explicit DrmCardReader(std::string sysfsRoot, Clock now = {});
+    /// Walks sys/class/drm under @p rootFolder; @p now is the steady clock unless a
+    /// test gives its own.
+    explicit DrmCardReader(std::string_view rootFolder, Clock now = {});
 
     /// Appends every card with a usable reading to @p into, in card-number order;
     /// nothing when the folder is missing or no card reports one.

@@ -6,8 +6,8 @@
 
 namespace velto {
 
-GPUMetricsSource::GPUMetricsSource(std::string sysfsRoot, std::string nvmlLibrary)
-    : SampledMetricsSource(FirstReading::AtStart), m_drm(std::move(sysfsRoot)),
+GPUMetricsSource::GPUMetricsSource(std::string_view rootFolder, std::string nvmlLibrary)
+    : SampledMetricsSource(FirstReading::AtStart), m_drm(rootFolder),
       m_nvml(std::move(nvmlLibrary)) {}
 
 // The NVIDIA library goes with its reader.

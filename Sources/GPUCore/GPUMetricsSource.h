@@ -5,8 +5,10 @@
 #include "GPUCore/NvmlApi.h"
 #include "GPUCore/NvmlReader.h"
 
-#include <GaugeKit/SampledMetricsSource.h>
+#include <GaugeKit/RootFolder.h>
+#include <VeltoPluginKit/SampledMetricsSource.h>
 #include <string>
+#include <string_view>
 
 namespace velto {
 
@@ -21,9 +23,9 @@ namespace velto {
 class GPUMetricsSource : public SampledMetricsSource<GPUSnapshot> {
     Q_OBJECT
 public:
-    /// @p sysfsRoot is the folder mounted at /sys and @p nvmlLibrary the management
-    /// library to load; tests point them at a fixture tree and a fake library.
-    explicit GPUMetricsSource(std::string sysfsRoot = "/sys",
+    /// Walks the cards under sys/class/drm of @p rootFolder and loads the management
+    /// library @p nvmlLibrary.
+    explicit GPUMetricsSource(std::string_view rootFolder = kSystemRootFolder,
                               std::string nvmlLibrary = nvml::kDefaultLibrary);
     ~GPUMetricsSource() override;
 

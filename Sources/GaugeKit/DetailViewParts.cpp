@@ -97,6 +97,15 @@ QWidget* titleRow(QWidget* icon, const QString& text, int spacing, const QFont& 
     return title;
 }
 
+RowGroup rowGroup(const QString& name, int spacing) {
+    RowGroup group{new QWidget, nullptr};
+    group.widget->setObjectName(name);
+    group.layout = new QVBoxLayout(group.widget);
+    group.layout->setContentsMargins(0, 0, 0, 0);
+    group.layout->setSpacing(spacing);
+    return group;
+}
+
 QLabel* waitingLabel(const QString& text) {
     auto* waiting = new QLabel(text);
     waiting->setObjectName(QStringLiteral("waiting"));

@@ -64,6 +64,14 @@ void showWaiting(QLabel* waiting, bool shown, const QWidget& view);
 /// A thin horizontal rule (named "divider").
 QFrame* divider(int shadow);
 
+/// A group of rows named @p name that lines up with the column: no margins of its
+/// own, rows @p spacing apart. Rows that come and go with the snapshot go into it.
+struct RowGroup {
+    QWidget* widget;
+    QVBoxLayout* layout;
+};
+RowGroup rowGroup(const QString& name, int spacing);
+
 /// A row named @p name: a caption on the left and a value on the right.
 struct InfoRow {
     QWidget* row;

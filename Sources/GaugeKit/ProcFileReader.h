@@ -28,9 +28,6 @@ public:
     /// file opened again once.
     std::optional<std::string_view> read();
 
-    /// Whether a descriptor is kept open for the next call.
-    bool keepsDescriptor() const { return m_fd >= 0; }
-
 private:
     enum class Outcome { Read, Failed, TooLong };
 

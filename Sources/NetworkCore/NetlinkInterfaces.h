@@ -75,8 +75,6 @@ public:
     /// the caller can take the interface list instead.
     std::optional<InterfaceState> read();
 
-    bool isOpen() const { return m_fd >= 0; }
-
 private:
     bool open();
     void close();

@@ -43,26 +43,24 @@ QString addressText(const std::optional<std::string>& address) {
 NetworkDetailView::NetworkDetailView(std::shared_ptr<NetworkMetricsSource> source, QWidget* parent)
     : QWidget(parent), m_source(std::move(source)),
       m_titleIcon(new SymbolIcon(QStringLiteral("network"), kTitleIconPixels)),
-      m_waiting(waitingLabel(localized("Waiting for data\u2026"))), m_details(new QWidget),
-      m_detailsLayout(new QVBoxLayout(m_details)) {
+      m_waiting(waitingLabel(localized("Waiting for data\u2026"))),
+      m_details(rowGroup(QStringLiteral("details"), kSpacing)),
+      m_interfaces(rowGroup(QStringLiteral("interfaces"), kSpacing)) {
     setFont(sized(font(), kTextPixels, QFont::Normal));
 
     QVBoxLayout* layout = column(this, kSpacing);
     layout->addWidget(titleRow(m_titleIcon, localized("Network"), kLineSpacing, font()));
     layout->addWidget(m_waiting);
 
-    m_details->setObjectName(QStringLiteral("details"));
-    m_detailsLayout->setContentsMargins(0, 0, 0, 0);
-    m_detailsLayout->setSpacing(kSpacing);
-    layout->addWidget(m_details);
+    layout->addWidget(m_details.widget);
 
     m_download = rateLine(QStringLiteral("arrow.down"), NetworkGaugeStyle::downloadColor(),
                           QStringLiteral("Download"), QStringLiteral("download"));
     m_upload = rateLine(QStringLiteral("arrow.up"), NetworkGaugeStyle::uploadColor(),
                         QStringLiteral("Upload"), QStringLiteral("upload"));
-    m_detailsLayout->addWidget(divider(QFrame::Sunken));
-    m_localIP = infoRow(QStringLiteral("Local IP"), QStringLiteral("localIP"), m_details);
-    m_publicIP = infoRow(QStringLiteral("Public IP"), QStringLiteral("publicIP"), m_details);
+    m_details.layout->addWidget(divider(QFrame::Sunken));
+    m_localIP = infoRow(QStringLiteral("Local IP"), QStringLiteral("localIP"), m_details.widget);
+    m_publicIP = infoRow(QStringLiteral("Public IP"), QStringLiteral("publicIP"), m_details.widget);
 
     m_refresh = new QPushButton(localized("Refresh public IP"));
     m_refresh->setObjectName(QStringLiteral("refresh"));
@@ -73,14 +71,9 @@ NetworkDetailView::NetworkDetailView(std::shared_ptr<NetworkMetricsSource> sourc
             m_source->refreshPublicIPNow();
         }
     });
-    m_detailsLayout->addWidget(m_refresh, 0, Qt::AlignLeft);
+    m_details.layout->addWidget(m_refresh, 0, Qt::AlignLeft);
 
-    m_interfaces = new QWidget;
-    m_interfaces->setObjectName(QStringLiteral("interfaces"));
-    m_interfacesLayout = new QVBoxLayout(m_interfaces);
-    m_interfacesLayout->setContentsMargins(0, 0, 0, 0);
-    m_interfacesLayout->setSpacing(kSpacing);
-    m_detailsLayout->addWidget(m_interfaces);
+    m_details.layout->addWidget(m_interfaces.widget);
 
     redrawOnChange(this, m_source.get(), [this] { refresh(); });
     refresh();
@@ -109,7 +102,7 @@ NetworkDetailView::Line NetworkDetailView::rateLine(const QString& symbol, const
     layout->addWidget(text, 0, Qt::AlignVCenter);
     layout->addStretch();
     layout->addWidget(value, 0, Qt::AlignVCenter);
-    m_detailsLayout->addWidget(row);
+    m_details.layout->addWidget(row);
     return {row, value};
 }
 
@@ -121,10 +114,10 @@ NetworkDetailView::Line NetworkDetailView::infoRow(const QString& label, const Q
     setTextColor(row.caption, palette().color(QPalette::PlaceholderText));
     row.value->setFont(NetworkGaugeStyle::rateFont(font(), kTextPixels, QFont::Normal));
     row.value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    if (parent == m_details) {
-        m_detailsLayout->addWidget(row.row);
+    if (parent == m_details.widget) {
+        m_details.layout->addWidget(row.row);
     } else {
-        m_interfacesLayout->addWidget(row.row);
+        m_interfaces.layout->addWidget(row.row);
     }
     return {row.row, row.value};
 }
@@ -135,7 +128,7 @@ void NetworkDetailView::refresh() {
     const NetworkSnapshot* snapshot =
         m_source && m_source->latest() ? &*m_source->latest() : nullptr;
     showWaiting(m_waiting, snapshot == nullptr, *this);
-    m_details->setVisible(snapshot != nullptr);
+    m_details.widget->setVisible(snapshot != nullptr);
     if (!snapshot) {
         return;
     }
@@ -162,9 +155,9 @@ void NetworkDetailView::refresh() {
         }
         m_interfaceRows.clear();
         for (const std::string& name : names) {
-            Line line =
-                infoRow(QString::fromStdString(name),
-                        QStringLiteral("interface:") + QString::fromStdString(name), m_interfaces);
+            Line line = infoRow(QString::fromStdString(name),
+                                QStringLiteral("interface:") + QString::fromStdString(name),
+                                m_interfaces.widget);
             m_interfaceRows.push_back(line);
         }
         m_interfaceNames = std::move(names);
@@ -173,7 +166,7 @@ void NetworkDetailView::refresh() {
     for (const auto& entry : snapshot->perInterface) {
         m_interfaceRows[index++].value->setText(rateText(entry.second));
     }
-    m_interfaces->setVisible(!m_interfaceRows.empty());
+    m_interfaces.widget->setVisible(!m_interfaceRows.empty());
 }
 
 } // namespace velto

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GaugeKit/DetailViewParts.h"
+
 #include <QColor>
 #include <QWidget>
 #include <memory>
@@ -43,15 +45,13 @@ private:
     SymbolIcon* m_titleIcon;
     // The title symbol is drawn again only for a new colour or pixel ratio.
     QLabel* m_waiting;
-    QWidget* m_details;
-    QVBoxLayout* m_detailsLayout;
+    DetailViewParts::RowGroup m_details;
     Line m_download;
     Line m_upload;
     Line m_localIP;
     Line m_publicIP;
     QPushButton* m_refresh;
-    QWidget* m_interfaces;
-    QVBoxLayout* m_interfacesLayout;
+    DetailViewParts::RowGroup m_interfaces;
     std::vector<std::string> m_interfaceNames;
     std::vector<Line> m_interfaceRows;
 };

@@ -11,8 +11,6 @@
 
 namespace velto {
 
-NetworkMetricsSource::NetworkMetricsSource() : NetworkMetricsSource(Seams{}) {}
-
 NetworkMetricsSource::NetworkMetricsSource(Seams seams)
     : SampledMetricsSource(FirstReading::AtStart), m_seams(std::move(seams)) {
     if (!m_seams.readState) {

@@ -3,7 +3,7 @@
 #include "NetworkCore/InterfaceState.h"
 #include "NetworkCore/NetworkSnapshot.h"
 
-#include <GaugeKit/SampledMetricsSource.h>
+#include <VeltoPluginKit/SampledMetricsSource.h>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -29,7 +29,10 @@ class NetworkMetricsSource : public SampledMetricsSource<NetworkSnapshot> {
 public:
     using LookupCompletion = std::function<void(std::optional<std::string>)>;
 
-    /// Where the source gets its readings, its times and its public address from.
+    /// Where the source gets its readings, its times and its public address from. The
+    /// interface state comes from a routing socket, not from files under a root folder,
+    /// so tests give it, and the clocks and the lookup, as functions; each one left
+    /// empty is the system's.
     struct Seams {
         std::function<InterfaceState()> readState;
         std::function<std::chrono::steady_clock::time_point()> monotonicNow;
@@ -40,10 +43,8 @@ public:
 
     static constexpr double kPublicIPInterval = 300.0;
 
-    /// The system's interfaces, the system clocks and the public echo services.
-    NetworkMetricsSource();
-    /// Seams left empty fall back to the system's.
-    explicit NetworkMetricsSource(Seams seams);
+    /// By default the system's interfaces, the system clocks and the public echo services.
+    explicit NetworkMetricsSource(Seams seams = {});
     ~NetworkMetricsSource() override;
 
     // start() reads the baseline at once, so the first snapshot comes one interval
@@ -56,15 +57,11 @@ public:
     void setPublicIPLookupEnabled(bool enabled);
     /// A lookup now, unless lookups are off or one is in flight.
     void refreshPublicIPNow();
-    /// One lookup: what the public-IP timer runs.
-    void fetchPublicIP();
 
     bool publicIPLookupEnabled() const { return m_publicIPLookupEnabled; }
-
-    bool hasBaseline() const { return m_previousCounters.has_value(); }
-    bool isFetchingPublicIP() const { return m_isFetchingPublicIP; }
+    /// The timer that looks the public address up every kPublicIPInterval seconds;
+    /// null while there is none.
     const RepeatingTimer* publicIPTimer() const { return m_publicIPTimer.get(); }
-    const std::optional<std::string>& currentPublicIP() const { return m_currentPublicIP; }
 
 private:
     void sample() override;
@@ -72,6 +69,8 @@ private:
     void runStarted() override;
     void stopped() override;
     void restartPublicIPTimerIfEnabled();
+    /// One lookup, unless one is in flight: what the public-IP timer runs.
+    void fetchPublicIP();
     void lookupFinished(std::optional<std::string> address);
     void republishPublicIP();
 

@@ -4,27 +4,26 @@
 #include "RAMCore/RAMCalculator.h"
 
 #include <unistd.h>
-#include <utility>
 
 namespace velto {
 
-std::uint64_t RAMMetricsSource::systemPageSize() {
+namespace {
+
+std::uint64_t systemPageSize() {
     const long size = ::sysconf(_SC_PAGESIZE);
     return size > 0 ? static_cast<std::uint64_t>(size) : 0;
 }
 
-RAMMetricsSource::RAMMetricsSource(std::string meminfoPath)
-    : SampledMetricsSource(FirstReading::AtStart), m_text(std::move(meminfoPath)),
-      m_pageSize(systemPageSize) {}
+} // namespace
 
-RAMMetricsSource::RAMMetricsSource(TextReader reader, PageSizeReader pageSize)
-    : SampledMetricsSource(FirstReading::AtStart), m_text(std::move(reader)),
-      m_pageSize(std::move(pageSize)) {}
+RAMMetricsSource::RAMMetricsSource(std::string_view rootFolder)
+    : SampledMetricsSource(FirstReading::AtStart),
+      m_meminfo(underRootFolder(rootFolder, "proc/meminfo")), m_pageSize(systemPageSize()) {}
 
 RAMMetricsSource::~RAMMetricsSource() = default;
 
 void RAMMetricsSource::sample() {
-    const std::optional<std::string_view> text = m_text.read();
+    const std::optional<std::string_view> text = m_meminfo.read();
     if (!text) {
         return;
     }
@@ -32,10 +31,8 @@ void RAMMetricsSource::sample() {
     if (!info) {
         return;
     }
-    // An unknown page size gives zero page figures beside the true total.
-    const std::uint64_t pageSize = m_pageSize ? m_pageSize() : 0;
     const RAMSnapshot snapshot = RAMCalculator::snapshot(
-        MemInfoParser::pageCounts(*info, pageSize), pageSize, MemInfoParser::totalBytes(*info));
+        MemInfoParser::pageCounts(*info, m_pageSize), m_pageSize, MemInfoParser::totalBytes(*info));
     publish(snapshot);
 }
 

@@ -2,11 +2,11 @@
 
 #include "RAMCore/RAMSnapshot.h"
 
-#include <GaugeKit/ProcText.h>
-#include <GaugeKit/SampledMetricsSource.h>
+#include <GaugeKit/ProcFileReader.h>
+#include <GaugeKit/RootFolder.h>
+#include <VeltoPluginKit/SampledMetricsSource.h>
 #include <cstdint>
-#include <functional>
-#include <string>
+#include <string_view>
 
 namespace velto {
 
@@ -18,26 +18,17 @@ namespace velto {
 class RAMMetricsSource : public SampledMetricsSource<RAMSnapshot> {
     Q_OBJECT
 public:
-    /// Returns the text of one /proc/meminfo reading, or nothing when it cannot be read.
-    using TextReader = ProcText::Reader;
-    /// Returns the page size in bytes, 0 when it is unknown.
-    using PageSizeReader = std::function<std::uint64_t()>;
-
-    /// The kernel's page size, 0 when sysconf() does not know it.
-    static std::uint64_t systemPageSize();
-
-    /// Reads @p meminfoPath, /proc/meminfo unless a test gives another file.
-    explicit RAMMetricsSource(std::string meminfoPath = "/proc/meminfo");
-    /// Takes each reading's text from @p reader and the page size from @p pageSize.
-    explicit RAMMetricsSource(TextReader reader, PageSizeReader pageSize = systemPageSize);
+    /// Reads proc/meminfo under @p rootFolder, in pages of the kernel's page size.
+    explicit RAMMetricsSource(std::string_view rootFolder = kSystemRootFolder);
     ~RAMMetricsSource() override;
 
 private:
     /// A reading that cannot be read or understood leaves latest() as it was.
     void sample() override;
 
-    ProcText m_text;
-    PageSizeReader m_pageSize;
+    ProcFileReader m_meminfo;
+    // 0 when sysconf() does not know it: the page figures are 0 beside the true total.
+    std::uint64_t m_pageSize;
 };
 
 } // namespace velto

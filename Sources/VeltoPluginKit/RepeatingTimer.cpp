@@ -42,8 +42,4 @@ void RepeatingTimer::invalidate() {
     }
 }
 
-bool RepeatingTimer::isValid() const {
-    return m_timer && m_timer->isActive();
-}
-
 } // namespace velto

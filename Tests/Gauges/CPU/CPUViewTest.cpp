@@ -2,6 +2,8 @@
 #include "CPUCore/CPUMenuBarView.h"
 #include "CPUCore/CPUMetricsSource.h"
 #include "GaugeKit/UsageBar.h"
+#include "Gauges/GaugeKit/FixtureRoot.h"
+#include "Gauges/GaugeKit/ViewTestParts.h"
 #include "ProcStatText.h"
 #include "Support/TestEnvironment.h"
 
@@ -13,27 +15,21 @@
 namespace velto {
 namespace {
 
-const QColor kRed(255, 59, 48);
-const QColor kOrange(255, 149, 0);
+using test::kLoadOrange;
+using test::kLoadRed;
+using test::render;
 
 // A source that shows whatever fractions a test asks for.
 struct FakeCPU {
-    std::vector<std::string> texts;
-    std::shared_ptr<CPUMetricsSource> source =
-        std::make_shared<CPUMetricsSource>([this]() -> std::optional<std::string> {
-            std::optional<std::string> text;
-            if (!texts.empty()) {
-                text = std::move(texts.front());
-                texts.erase(texts.begin());
-            }
-            return text;
-        });
+    test::FixtureRoot root;
+    std::shared_ptr<CPUMetricsSource> source = std::make_shared<CPUMetricsSource>(root.folder());
 
     void show(const std::vector<double>& fractions) {
-        texts = test::readingsGiving(fractions);
         source->start(3600);
-        source->tick();
-        source->tick();
+        for (const std::string& text : test::readingsGiving(fractions)) {
+            root.write(QStringLiteral("proc/stat"), text);
+            source->tick();
+        }
         QCoreApplication::processEvents(); // views redraw on the next turn of the loop
     }
 };
@@ -62,11 +58,6 @@ QWidget& row(const QWidget& view, int index) {
     return *view.findChild<QWidget*>(QStringLiteral("core%1").arg(index));
 }
 
-void render(QWidget& view, const char* file) {
-    view.adjustSize();
-    EXPECT_TRUE(view.grab().save(test::renderPath(QLatin1String(file))));
-}
-
 TEST(CPUMenuBarViewTest, ReadingAndLoadColour) {
     FakeCPU cpu;
     CPUMenuBarView view(cpu.source);
@@ -81,8 +72,9 @@ TEST(CPUMenuBarViewTest, ReadingAndLoadColour) {
         double fraction;
         const char* text;
         QColor color;
-    } cases[] = {{0.904, " 90%", kRed},     {0.896, " 90%", kOrange}, {0.75, " 75%", kOrange},
-                 {0.7499, " 75%", primary}, {1.0, "100%", kRed},      {0.42, " 42%", primary}};
+    } cases[] = {{0.904, " 90%", kLoadRed},   {0.896, " 90%", kLoadOrange},
+                 {0.75, " 75%", kLoadOrange}, {0.7499, " 75%", primary},
+                 {1.0, "100%", kLoadRed},     {0.42, " 42%", primary}};
     for (const auto& c : cases) {
         cpu.show({c.fraction, c.fraction});
         EXPECT_EQ(value->text(), QLatin1String(c.text)) << c.fraction;
@@ -117,7 +109,8 @@ TEST(CPUDetailViewTest, WaitingThenOneRowPerProcessor) {
     EXPECT_EQ(total->text(), QStringLiteral("Total  46%"));
     const QColor primary = view.palette().color(QPalette::WindowText);
     const char* values[] = {" 12%", " 94%", " 50%", "  0%", " 78%", " 33%", "100%", "  5%"};
-    const QColor tints[] = {primary, kRed, primary, primary, kOrange, primary, kRed, primary};
+    const QColor tints[] = {primary,     kLoadRed, primary,  primary,
+                            kLoadOrange, primary,  kLoadRed, primary};
     ASSERT_EQ(rowCount(view), 8);
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(label(row(view, i), QStringLiteral("label"))->text(),

@@ -11,11 +11,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A reader on a sysfs tree whose steady clock the test moves by hand.
+// A reader on a root folder whose steady clock the test moves by hand.
 class DrmCardReaderTest : public testing::Test {
 protected:
-    void makeReader(const QString& sysfsRoot) {
-        reader.emplace(sysfsRoot.toStdString(), [this] { return now; });
+    void makeReader(const QString& rootFolder) {
+        reader.emplace(rootFolder.toStdString(), [this] { return now; });
     }
 
     std::optional<double> highest() {
@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(DrmCardReaderTest, TheKeptFolderShowsCardsAndReadingsThatChangeBetweenWalks) {
-    const QString root = test::makeSysfsTree({{"card1", "20\n"}});
+    const QString root = test::makeRootWithCards({{"card1", "20\n"}});
     makeReader(root);
     EXPECT_EQ(highest(), 0.2);
     test::setBusyPercent(root, "card1", "35\n");
@@ -43,12 +43,12 @@ TEST_F(DrmCardReaderTest, TheKeptFolderShowsCardsAndReadingsThatChangeBetweenWal
                                                      {QStringLiteral("card1"), 0.35}}))
         << "a card without a driver link goes by its entry's name";
     test::setBusyPercent(root, "card0", std::nullopt);
-    QDir(root + QStringLiteral("/class/drm/card0")).removeRecursively();
+    QDir(root + QStringLiteral("/sys/class/drm/card0")).removeRecursively();
     EXPECT_EQ(highest(), 0.35) << "and one unplugged is gone";
 }
 
 TEST_F(DrmCardReaderTest, AMissingFolderIsLookedForAgainAfterTheRetryPeriod) {
-    const QString root = test::makeTempFolder(QStringLiteral("sys"));
+    const QString root = test::makeTempFolder(QStringLiteral("root"));
     makeReader(root);
     EXPECT_FALSE(highest());
     test::setBusyPercent(root, "card0", "40\n"); // the driver loads
@@ -59,11 +59,11 @@ TEST_F(DrmCardReaderTest, AMissingFolderIsLookedForAgainAfterTheRetryPeriod) {
 }
 
 TEST_F(DrmCardReaderTest, AFolderThatGoesAwayAndComesBackIsOpenedAgain) {
-    const QString root = test::makeSysfsTree({{"card0", "10\n"}});
+    const QString root = test::makeRootWithCards({{"card0", "10\n"}});
     makeReader(root);
     EXPECT_EQ(highest(), 0.1);
     // The driver unloads: the folder the reader holds is gone.
-    QDir(root + QStringLiteral("/class")).removeRecursively();
+    QDir(root + QStringLiteral("/sys/class")).removeRecursively();
     EXPECT_FALSE(highest());
     EXPECT_FALSE(highest());
     // It loads again: a new folder at the same path, found once the period is over.

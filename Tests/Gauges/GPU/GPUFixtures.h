@@ -12,10 +12,10 @@
 namespace velto::test {
 
 /// Writes, replaces or (with no text) removes the device/gpu_busy_percent of one
-/// class/drm entry in the sysfs tree at @p root.
+/// sys/class/drm entry under the root folder @p root.
 inline void setBusyPercent(const QString& root, const std::string& entry,
                            const std::optional<std::string>& text) {
-    const QString device = root + QStringLiteral("/class/drm/%1/device").arg(entry.c_str());
+    const QString device = root + QStringLiteral("/sys/class/drm/%1/device").arg(entry.c_str());
     QDir().mkpath(device);
     QFile file(device + QStringLiteral("/gpu_busy_percent"));
     if (!text) {
@@ -25,20 +25,20 @@ inline void setBusyPercent(const QString& root, const std::string& entry,
     }
 }
 
-/// Binds the class/drm entry @p entry of the tree at @p root to the driver @p driver:
+/// Binds the sys/class/drm entry @p entry under @p root to the driver @p driver:
 /// its device/driver link, as sysfs has it, to the driver's folder.
 inline void setDriver(const QString& root, const std::string& entry, const char* driver) {
-    const QString device = root + QStringLiteral("/class/drm/%1/device").arg(entry.c_str());
+    const QString device = root + QStringLiteral("/sys/class/drm/%1/device").arg(entry.c_str());
     QDir().mkpath(device);
     QFile::link(QStringLiteral("../../../../bus/pci/drivers/") + QLatin1String(driver),
                 device + QStringLiteral("/driver"));
 }
 
-/// A sysfs tree in a new temporary folder: one class/drm entry per element, with its
-/// busy file's text or none.
-inline QString makeSysfsTree(const std::map<std::string, std::optional<std::string>>& entries) {
-    const QString root = makeTempFolder(QStringLiteral("sys"));
-    QDir().mkpath(root + QStringLiteral("/class/drm"));
+/// A root folder in a new temporary folder: one sys/class/drm entry per element, with
+/// its busy file's text or none.
+inline QString makeRootWithCards(const std::map<std::string, std::optional<std::string>>& entries) {
+    const QString root = makeTempFolder(QStringLiteral("root"));
+    QDir().mkpath(root + QStringLiteral("/sys/class/drm"));
     for (const auto& [name, text] : entries) {
         setBusyPercent(root, name, text);
     }

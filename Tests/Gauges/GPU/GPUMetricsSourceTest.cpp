@@ -21,7 +21,7 @@ std::vector<GPUAccelerator> accelerators(const GPUMetricsSource& source) {
 }
 
 TEST(GPUMetricsSourceTest, EveryDrmCardInNumberOrderTheHighestIsTheReading) {
-    const QString root = test::makeSysfsTree({
+    const QString root = test::makeRootWithCards({
         {"card0", std::nullopt}, // no counter, as with nvidia-drm or virtio-gpu
         {"card0-DP-1", "90\n"},  // a connector, not a card
         {"renderD128", "91\n"},  // a render node
@@ -84,13 +84,13 @@ protected:
     static void report(const char* mode) { qputenv("VELTO_FAKE_NVML", mode); }
 
     // The only card has no counter, so every walk goes on to NVML.
-    const std::string silentSysfs = test::makeSysfsTree({{"card0", std::nullopt}}).toStdString();
+    const std::string silentRoot = test::makeRootWithCards({{"card0", std::nullopt}}).toStdString();
 };
 
 TEST_F(GPUNvmlTest, NvidiaGpusComeAfterTheCardsInTheirOwnOrder) {
     test::FakeNvmlProbe probe(VELTO_FAKE_NVML);
     report("x,20,70");
-    GPUMetricsSource source(silentSysfs, VELTO_FAKE_NVML);
+    GPUMetricsSource source(silentRoot, VELTO_FAKE_NVML);
     source.start(kManual);
     EXPECT_EQ(utilization(source), 0.7);
     EXPECT_EQ(accelerators(source),
@@ -109,7 +109,7 @@ TEST_F(GPUNvmlTest, NvidiaGpusComeAfterTheCardsInTheirOwnOrder) {
 TEST_F(GPUNvmlTest, AReportingCardDoesNotHideTheNvidiaGpu) {
     test::FakeNvmlProbe probe(VELTO_FAKE_NVML);
     report("60");
-    const QString root = test::makeSysfsTree({{"card0", "10\n"}, {"card1", std::nullopt}});
+    const QString root = test::makeRootWithCards({{"card0", "10\n"}, {"card1", std::nullopt}});
     test::setDriver(root, "card0", "i915");
     test::setDriver(root, "card1", "nvidia");
     GPUMetricsSource source(root.toStdString(), VELTO_FAKE_NVML);
@@ -141,7 +141,7 @@ TEST_F(GPUNvmlTest, FailingLibrariesGiveNoValueAndNothingStaysLoaded) {
         report(c.mode);
         {
             test::FakeNvmlProbe probe(VELTO_FAKE_NVML);
-            GPUMetricsSource source(silentSysfs, c.library);
+            GPUMetricsSource source(silentRoot, c.library);
             source.start(kManual);
             source.tick();
             EXPECT_FALSE(utilization(source)) << c.what;
@@ -155,7 +155,7 @@ TEST_F(GPUNvmlTest, FailingLibrariesGiveNoValueAndNothingStaysLoaded) {
     // A restart tries again at once; destroying a running source unloads the library.
     report("init-fails");
     {
-        GPUMetricsSource source(silentSysfs, VELTO_FAKE_NVML);
+        GPUMetricsSource source(silentRoot, VELTO_FAKE_NVML);
         source.start(kManual);
         report("64");
         source.stop();

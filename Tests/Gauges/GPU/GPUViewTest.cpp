@@ -11,9 +11,9 @@
 namespace velto {
 namespace {
 
-// A source over a one-card sysfs tree whose busy file a test rewrites.
+// A source over a root folder with one card whose busy file a test rewrites.
 struct FakeGPU {
-    QString root = test::makeSysfsTree({{"card0", std::nullopt}});
+    QString root = test::makeRootWithCards({{"card0", std::nullopt}});
     std::shared_ptr<GPUMetricsSource> source =
         std::make_shared<GPUMetricsSource>(root.toStdString(), "/nonexistent/libnvidia-ml.so.1");
 
@@ -115,7 +115,7 @@ std::vector<std::pair<QString, QString>> rows(const QWidget& view) {
 
 TEST(GPUDetailViewTest, ListsEachAcceleratorWithItsOwnShare) {
     qputenv("VELTO_FAKE_NVML", "60");
-    const QString root = test::makeSysfsTree({{"card0", "10\n"}});
+    const QString root = test::makeRootWithCards({{"card0", "10\n"}});
     test::setDriver(root, "card0", "i915");
     auto source = std::make_shared<GPUMetricsSource>(root.toStdString(), VELTO_FAKE_NVML);
     GPUDetailView view(source);

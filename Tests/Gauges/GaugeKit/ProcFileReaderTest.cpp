@@ -1,5 +1,6 @@
 #include "GaugeKit/ProcFileReader.h"
 
+#include "OpenDescriptors.h"
 #include "Support/TestEnvironment.h"
 
 #include <QFile>
@@ -20,7 +21,7 @@ TEST(ProcFileReaderTest, KeepsAProcFileOpenAndReadsItAfreshEachTime) {
     const std::optional<std::string_view> first = reader.read();
     ASSERT_TRUE(first);
     const double before = uptimeOf(*first);
-    EXPECT_TRUE(reader.keepsDescriptor());
+    EXPECT_EQ(test::openDescriptorsTo("/proc/uptime"), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const std::optional<std::string_view> second = reader.read();
     ASSERT_TRUE(second) << "the kept descriptor must be read again from its start";
@@ -38,7 +39,7 @@ TEST(ProcFileReaderTest, FollowsAnOrdinaryFileReplacedUnderItsPath) {
         file.write(text);
         file.close();
         EXPECT_EQ(reader.read(), std::string_view(text));
-        EXPECT_FALSE(reader.keepsDescriptor());
+        EXPECT_EQ(test::openDescriptorsTo(path.toStdString()), 0);
     }
 }
 

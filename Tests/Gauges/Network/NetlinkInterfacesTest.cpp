@@ -1,5 +1,6 @@
 #include "NetworkCore/NetlinkInterfaces.h"
 
+#include "Gauges/GaugeKit/OpenDescriptors.h"
 #include "NetworkCore/IPAddressParser.h"
 
 #include <arpa/inet.h>
@@ -150,12 +151,14 @@ TEST(NetlinkInterfacesTest, ComposesWithTheInterfaceListsRules) {
 }
 
 TEST(NetlinkInterfacesTest, LiveReaderAgreesWithTheInterfaceList) {
+    const int sockets = test::openDescriptorsTo("socket:");
     NetlinkInterfaceReader reader;
     const std::optional<InterfaceState> first = reader.read();
     ASSERT_TRUE(first) << "the routing socket or a dump was refused";
     const std::optional<InterfaceState> second = reader.read();
     ASSERT_TRUE(second);
-    EXPECT_TRUE(reader.isOpen()) << "one socket for the reader's life";
+    EXPECT_EQ(test::openDescriptorsTo("socket:"), sockets + 1)
+        << "one socket for the reader's life";
 
     const InterfaceState listed = IPAddressParser::readCurrentState();
     EXPECT_EQ(second->localIPv4, listed.localIPv4);

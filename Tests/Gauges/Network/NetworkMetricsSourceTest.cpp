@@ -47,13 +47,12 @@ struct Rig {
 TEST(NetworkMetricsSourceTest, BaselineAtStartAndRatesOverTheMonotonicTime) {
     Rig rig;
     rig.source->start(kManual);
-    EXPECT_TRUE(rig.source->hasBaseline()) << "the baseline is read at once";
     EXPECT_FALSE(rig.source->latest());
     EXPECT_EQ(rig.notifications, 0);
 
     rig.wall -= 1h; // the wall clock steps back: rates stay right
     rig.advance(2000ms, 4000, 1000);
-    ASSERT_TRUE(rig.source->latest());
+    ASSERT_TRUE(rig.source->latest()) << "the baseline was read at start";
     EXPECT_DOUBLE_EQ(rig.latest().rxBytesPerSec, 2000.0);
     EXPECT_DOUBLE_EQ(rig.latest().txBytesPerSec, 500.0);
     EXPECT_EQ(rig.latest().perInterface, (std::map<std::string, double>{{"eth0", 2500.0}}));
@@ -89,10 +88,13 @@ TEST(NetworkMetricsSourceTest, RestartDropsTheBaselineButKeepsThePublicIPSchedul
 TEST(NetworkMetricsSourceTest, StopThenStartLooksUpAgainUnlessOneIsInFlight) {
     Rig rig;
     rig.source->start(kManual);
+    rig.advance(1000ms, 500);
     rig.source->stop();
     EXPECT_EQ(rig.source->publicIPTimer(), nullptr);
-    EXPECT_FALSE(rig.source->hasBaseline());
+    rig.reading.counters[0].rxBytes += 1'000'000; // before the new baseline
     rig.source->start(kManual);
+    rig.advance(1000ms, 100);
+    EXPECT_DOUBLE_EQ(rig.latest().rxBytesPerSec, 100.0) << "stop() dropped the baseline";
     EXPECT_NE(rig.source->publicIPTimer(), nullptr);
     EXPECT_EQ(rig.lookups.size(), 1u) << "the first lookup is still in flight";
     rig.source->refreshPublicIPNow();
@@ -111,10 +113,13 @@ TEST(NetworkMetricsSourceTest, LookupFinishingAfterStopIsDroppedAndClearsTheFlag
     rig.source->stop();
     const int seen = rig.notifications;
     rig.finishLookup("203.0.113.7");
-    EXPECT_FALSE(rig.source->isFetchingPublicIP());
-    EXPECT_FALSE(rig.source->currentPublicIP());
     EXPECT_FALSE(rig.latest().publicIP);
     EXPECT_EQ(rig.notifications, seen);
+
+    rig.source->start(kManual);
+    EXPECT_EQ(rig.lookups.size(), 2u) << "no lookup is in flight any more";
+    rig.advance(1000ms);
+    EXPECT_FALSE(rig.latest().publicIP) << "the dropped answer was not kept";
 }
 
 TEST(NetworkMetricsSourceTest, FailedLookupClearsAKnownAddress) {
@@ -162,8 +167,10 @@ TEST(NetworkMetricsSourceTest, SwitchingLookupOffAndOn) {
     ASSERT_EQ(rig.lookups.size(), 2u);
     rig.source->setPublicIPLookupEnabled(false);
     rig.finishLookup("203.0.113.9", 1); // switched off meanwhile: dropped
-    EXPECT_FALSE(rig.source->isFetchingPublicIP());
-    EXPECT_FALSE(rig.source->currentPublicIP());
+    rig.source->setPublicIPLookupEnabled(true);
+    ASSERT_EQ(rig.lookups.size(), 3u) << "no lookup is in flight any more";
+    rig.advance(1000ms);
+    EXPECT_FALSE(rig.latest().publicIP) << "the dropped answer was not kept";
 }
 
 TEST(NetworkMetricsSourceTest, TimerSamplesAndADestroyedSourceIgnoresItsLookup) {

@@ -1,11 +1,9 @@
+#include "Gauges/GaugeKit/GaugeModule.h"
 #include "NetworkCore/NetworkMetricsSource.h"
 #include "NetworkPlugin/NetworkGaugeAdapter.h"
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <VeltoPluginKit/PluginClassTable.h>
-#include <cstring>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace velto {
@@ -35,37 +33,15 @@ TEST(NetworkGaugeAdapterTest, ForwardsEverythingToItsOneSource) {
     EXPECT_EQ(source->publicIPTimer(), nullptr);
 }
 
-const kit::ClassRecord* findClass(const kit::ClassTable& table, const char* name) {
-    for (std::size_t i = 0; i < table.count; ++i) {
-        if (std::strcmp(table.records[i].name, name) == 0) {
-            return &table.records[i];
-        }
-    }
-    return nullptr;
-}
-
 TEST(NetworkPluginModuleTest, OffersItsPrincipalClassAndTheLookupSwitch) {
-    void* module = dlopen(VELTO_NETWORK_PLUGIN_MODULE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr) << dlerror();
-    const auto tableOf = reinterpret_cast<const kit::ClassTable* (*)()>(
-        dlsym(module, VELTO_PLUGIN_CLASS_TABLE_SYMBOL));
-    ASSERT_NE(tableOf, nullptr);
-    const kit::ClassTable& table = *tableOf();
-    const kit::ClassRecord* adapter = findClass(table, "NetworkGaugeAdapter");
-    ASSERT_NE(adapter, nullptr);
-    EXPECT_EQ(adapter->interfaces, kit::AdoptsVeltoWidget | kit::AdoptsPublicIPToggleable);
-    const kit::ClassRecord* main = findClass(table, "NetworkPluginMain");
-    ASSERT_NE(main, nullptr);
-    EXPECT_EQ(main->interfaces, kit::AdoptsPluginEntry);
-
-    const WidgetList widgets = main->classObject()->makeWidgets();
-    ASSERT_EQ(widgets.size(), 1u);
-    EXPECT_NE(widgets[0], main->classObject()->makeWidgets()[0]) << "each call makes a new widget";
-    EXPECT_EQ(widgets[0]->id(), QStringLiteral("network"));
-    auto* toggle = dynamic_cast<PublicIPToggleable*>(widgets[0].get());
+    const std::shared_ptr<VeltoWidget> widget = test::checkGaugeModule(
+        {VELTO_NETWORK_PLUGIN_MODULE, "NetworkGaugeAdapter", "NetworkPluginMain", "network",
+         "Network", kit::AdoptsVeltoWidget | kit::AdoptsPublicIPToggleable});
+    ASSERT_NE(widget, nullptr);
+    auto* toggle = dynamic_cast<PublicIPToggleable*>(widget.get());
     ASSERT_NE(toggle, nullptr) << "the host finds the second role at run time";
     toggle->setPublicIPLookupEnabled(false);
-    EXPECT_NE(widgets[0]->detailView(), nullptr);
+    EXPECT_NE(widget->detailView(), nullptr);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "Gauges/GaugeKit/ViewTestParts.h"
 #include "NetworkCore/NetworkDetailView.h"
 #include "NetworkCore/NetworkMenuBarView.h"
 #include "NetworkCore/NetworkMetricsSource.h"
@@ -10,6 +11,8 @@
 
 namespace velto {
 namespace {
+
+using test::render;
 
 using namespace std::chrono_literals;
 
@@ -49,11 +52,6 @@ QString text(const QWidget& view, const QString& row,
 bool shown(const QWidget& view, const QString& name) {
     const auto* widget = view.findChild<QWidget*>(name);
     return widget != nullptr && widget->isVisibleTo(&view);
-}
-
-void render(QWidget& view, const char* file) {
-    view.adjustSize();
-    EXPECT_TRUE(view.grab().save(test::renderPath(QLatin1String(file))));
 }
 
 TEST(NetworkMenuBarViewTest, TwoRateRowsZeroBeforeTheFirstSnapshot) {

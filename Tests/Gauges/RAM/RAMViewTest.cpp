@@ -1,3 +1,5 @@
+#include "Gauges/GaugeKit/FixtureRoot.h"
+#include "Gauges/GaugeKit/ViewTestParts.h"
 #include "MemInfoText.h"
 #include "RAMCore/RAMDetailView.h"
 #include "RAMCore/RAMMenuBarView.h"
@@ -12,17 +14,18 @@
 namespace velto {
 namespace {
 
-const QColor kRed(255, 59, 48);
-const QColor kOrange(255, 149, 0);
+using test::kLoadOrange;
+using test::kLoadRed;
+using test::render;
 
-// A source that shows whatever sizes a test asks for, with 1 KiB pages.
+// A source that shows whatever sizes a test asks for. Sizes in whole 64 KiB give exact
+// pages at every page size up to that.
 struct FakeRAM {
-    std::string text;
-    std::shared_ptr<RAMMetricsSource> source = std::make_shared<RAMMetricsSource>(
-        [this] { return std::optional(text); }, [] { return std::uint64_t{1024}; });
+    test::FixtureRoot root;
+    std::shared_ptr<RAMMetricsSource> source = std::make_shared<RAMMetricsSource>(root.folder());
 
     void show(const test::MemInfoKiB& kib) {
-        text = test::memInfo(kib);
+        root.write(QStringLiteral("proc/meminfo"), test::memInfo(kib));
         source->start(3600);
         QCoreApplication::processEvents(); // views redraw on the next turn of the loop
     }
@@ -31,11 +34,6 @@ struct FakeRAM {
 QString text(const QWidget& view, const QString& name) {
     const auto* label = view.findChild<QLabel*>(name);
     return label ? label->text() : QStringLiteral("<no %1>").arg(name);
-}
-
-void render(QWidget& view, const char* file) {
-    view.adjustSize();
-    EXPECT_TRUE(view.grab().save(test::renderPath(QLatin1String(file))));
 }
 
 TEST(RAMMenuBarViewTest, ReadingAndLoadColour) {
@@ -50,10 +48,11 @@ TEST(RAMMenuBarViewTest, ReadingAndLoadColour) {
         const char* text;
         QColor color;
     } cases[] = {
-        {{.total = 1000, .free = 500, .available = 1000}, "  0%", primary},
-        {{.total = 1000, .available = 254, .wired = 100, .zswap = 46}, " 75%", primary}, // 0.746
-        {{.total = 1000, .available = 104}, " 90%", kOrange},
-        {{.total = 1000}, "100%", kRed},
+        {{.total = 64000, .free = 32000, .available = 64000}, "  0%", primary},
+        // 0.746, then 0.896
+        {{.total = 64000, .available = 16256, .wired = 6400, .zswap = 2944}, " 75%", primary},
+        {{.total = 64000, .available = 6656}, " 90%", kLoadOrange},
+        {{.total = 64000}, "100%", kLoadRed},
     };
     for (const auto& c : cases) {
         ram.show(c.kib);
@@ -61,7 +60,7 @@ TEST(RAMMenuBarViewTest, ReadingAndLoadColour) {
         EXPECT_EQ(value->palette().color(QPalette::WindowText), c.color) << c.text;
     }
     render(view, "ram-menubar-full.png");
-    ram.show({.total = 1000, .available = 580});
+    ram.show({.total = 64000, .available = 37120});
     render(view, "ram-menubar.png");
 }
 
@@ -79,7 +78,7 @@ TEST(RAMDetailViewTest, WaitingThenTheUsedShareAndFiveSizes) {
     EXPECT_FALSE(waiting->isVisibleTo(&view));
     const auto* bar = view.findChild<UsageBar*>(QStringLiteral("bar"));
     EXPECT_DOUBLE_EQ(bar->value(), 0.75);
-    EXPECT_EQ(bar->tint(), kOrange);
+    EXPECT_EQ(bar->tint(), kLoadOrange);
     EXPECT_EQ(text(view, QStringLiteral("used")), QStringLiteral("Used  75%"));
     render(view, "ram-detail.png");
     const std::pair<const char*, const char*> rows[] = {{"wired", "2 GiB"},

@@ -26,7 +26,6 @@ public:
     ~RepeatingTimer();
 
     void invalidate();
-    bool isValid() const;
     double interval() const { return m_interval; }
 
     RepeatingTimer(const RepeatingTimer&) = delete;

@@ -1,7 +1,6 @@
-#include "GaugeKit/SampledMetricsSource.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <VeltoPluginKit/SampledMetricsSource.h>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <VeltoPluginKit/Observable.h>
+#include <VeltoPluginKit/VeltoPluginKitExport.h>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -11,8 +12,9 @@ class RepeatingTimer;
 
 /// A source that takes readings on a repeating main-loop timer. It owns the timer and
 /// the rule for the interval; a gauge says only how one reading is taken (sample()) and
-/// what a run forgets when it ends.
-class SampledSource : public Observable {
+/// what a run forgets when it ends. The built-in gauges' sources and a third-party
+/// gauge's alike derive from SampledMetricsSource below.
+class VELTOPLUGINKIT_EXPORT SampledSource : public Observable {
 public:
     /// Whether start() takes a reading at once or leaves the first to the timer.
     enum class FirstReading { AtStart, OneIntervalLater };

@@ -1,6 +1,5 @@
-#include "GaugeKit/SampledMetricsSource.h"
-
 #include <VeltoPluginKit/RepeatingTimer.h>
+#include <VeltoPluginKit/SampledMetricsSource.h>
 #include <cmath>
 
 namespace velto {

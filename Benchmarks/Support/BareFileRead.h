@@ -1,0 +1,36 @@
+#pragma once
+
+#include <array>
+#include <benchmark/benchmark.h>
+#include <cstddef>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace velto::bench {
+
+/// The floor under a gauge's tick: opening, reading to the end and closing @p path on
+/// every iteration, as a /proc file is filled in by the kernel on every read.
+inline void bareFileReads(benchmark::State& state, const char* path) {
+    static std::array<char, 1 << 16> buffer;
+    for (auto _ : state) {
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            state.SkipWithError((std::string("cannot open ") + path).c_str());
+            break;
+        }
+        std::size_t total = 0;
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+            if (got <= 0) {
+                break;
+            }
+            total += static_cast<std::size_t>(got);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+
+} // namespace velto::bench
