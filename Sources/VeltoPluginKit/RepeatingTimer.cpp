@@ -42,4 +42,8 @@ void RepeatingTimer::invalidate() {
     }
 }
 
+bool RepeatingTimer::isValid() const {
+    return m_timer && m_timer->isActive();
+}
+
 } // namespace velto

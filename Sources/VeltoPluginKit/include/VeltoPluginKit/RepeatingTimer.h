@@ -26,6 +26,7 @@ public:
     ~RepeatingTimer();
 
     void invalidate();
+    bool isValid() const;
     double interval() const { return m_interval; }
 
     RepeatingTimer(const RepeatingTimer&) = delete;
