@@ -1,4 +1,4 @@
-#include "PassthroughHostingView.h"
+#include "MenuBar/PassthroughHostingView.h"
 
 #include <Platform/OwnStatusBar.h>
 #include <Platform/OwnStatusBarButton.h>
