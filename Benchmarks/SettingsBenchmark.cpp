@@ -5,7 +5,7 @@
 // cost depends mostly on the disk under the benchmark folder (TMPDIR).
 // Prints the ratios of the medians of the wall-clock times on their own lines.
 
-#include "SettingsStore.h"
+#include "Settings/SettingsStore.h"
 #include "Support/MedianReporter.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "PassthroughHostingView.h"
+#include "MenuBar/PassthroughHostingView.h"
 
 #include <OwnBar/OwnStatusBar.h>
 #include <OwnBar/OwnStatusBarButton.h>

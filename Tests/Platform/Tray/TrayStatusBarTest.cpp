@@ -1,13 +1,13 @@
 #include "FakeTrayWatcher.h"
-#include "PluginLoader.h"
-#include "PopoverShower.h"
-#include "SettingsStore.h"
-#include "StatusBarController.h"
+#include "MenuBar/PopoverShower.h"
+#include "MenuBar/StatusBarController.h"
+#include "Plugins/PluginLoader.h"
+#include "Settings/SettingsStore.h"
 #include "TrayBusCalls.h"
 #include "TrayBusTypes.h"
 
-#include <MenuBar/ControllerOn.h>
-#include <MenuBar/MenuBarGauges.h>
+#include <Host/MenuBar/ControllerOn.h>
+#include <Host/MenuBar/MenuBarGauges.h>
 #include <OwnBar/OwnStatusBar.h>
 #include <OwnBar/OwnStatusBarButton.h>
 #include <OwnBar/OwnStatusItem.h>

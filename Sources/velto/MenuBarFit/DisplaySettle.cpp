@@ -1,9 +1,0 @@
-#include "MenuBarFit/DisplaySettle.h"
-
-namespace velto {
-
-bool DisplaySettle::isSettled(double now) const {
-    return !lastChange || now - *lastChange >= quietPeriod;
-}
-
-} // namespace velto

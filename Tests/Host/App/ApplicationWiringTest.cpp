@@ -1,0 +1,78 @@
+#include "App/ApplicationWiring.h"
+
+#include "Plugins/PluginLoader.h"
+#include "Settings/SettingsWindow.h"
+#include "Settings/UpdatesSection.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <Storage/UserDefaults.h>
+#include <Support/TestEnvironment.h>
+#include <gtest/gtest.h>
+
+using namespace velto;
+
+namespace {
+
+class QuietWidget final : public VeltoWidget {
+public:
+    QString id() const override { return QStringLiteral("cpu"); }
+    QString displayName() const override { return QStringLiteral("CPU"); }
+    void start(double) override { ++starts; }
+    void stop() override {}
+    std::unique_ptr<QWidget> menuBarView() override {
+        return std::make_unique<QLabel>(QStringLiteral("CPU 5%"));
+    }
+    std::unique_ptr<QWidget> detailView() override { return std::make_unique<QLabel>(); }
+    int starts = 0;
+};
+
+} // namespace
+
+// On the application's own status bar: the second place of start-up in a smoke-test run.
+TEST(ApplicationWiringTest, TheStatusBarTheDelegateAndTheWatcherComeUpInOrder) {
+    platform::UserDefaults defaults(QStringLiteral("org.velto.wiring"));
+    PluginLoader loader(defaults);
+    const auto widget = std::make_shared<QuietWidget>();
+    StartupContext context;
+    context.isSmokeTest = true;
+    context.defaults = &defaults;
+    ApplicationWiring::prepareSettings(context);
+    context.loader = &loader;
+    context.userDirectory = test::makeTempFolder(QStringLiteral("plugins"));
+    context.widgets = {widget};
+
+    ApplicationWiring::presentApplication(context);
+    ASSERT_TRUE(context.statusBar && context.reopenDelegate && context.watcher);
+    EXPECT_EQ(context.updateControls, nullptr) << "a smoke-test run has no updater";
+    EXPECT_EQ(context.statusBar->widgets().size(), 1u);
+    EXPECT_EQ(widget->starts, 1);
+    EXPECT_TRUE(context.watcher->isWatching());
+    EXPECT_EQ(context.watcher->directory(), context.userDirectory);
+
+    // Opening velto again shows the settings window, also when it is open already.
+    EXPECT_TRUE(context.reopenDelegate->applicationShouldHandleReopen(false));
+    SettingsWindow* window = context.statusBar->settingsWindow();
+    ASSERT_TRUE(window && window->isVisible());
+    EXPECT_EQ(window->findChild<UpdatesSection*>(), nullptr);
+    EXPECT_TRUE(context.reopenDelegate->applicationShouldHandleReopen(true));
+    EXPECT_EQ(context.statusBar->settingsWindow(), window);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST(SettingsStartup, PrepareSettingsMigratesAndThenOpensTheStoreOnTheChosenDomain) {
+    platform::UserDefaults defaults(QStringLiteral("org.velto.velto"), test::makeTempFolder());
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("NSStatusItem Preferred Position Item-0"), 120));
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("refreshInterval"), 2.5));
+    StartupContext context;
+    ApplicationWiring::prepareSettings(context);
+    EXPECT_EQ(context.settings, nullptr) << "no domain, no store, no crash";
+
+    context.defaults = &defaults;
+    ApplicationWiring::prepareSettings(context);
+    ASSERT_NE(context.settings, nullptr);
+    EXPECT_EQ(&context.settings->defaults(), &defaults);
+    EXPECT_EQ(defaults.dictionaryRepresentation(),
+              QJsonObject({{QStringLiteral("refreshInterval"), 2.5},
+                           {QStringLiteral("statusItemNamesMigrated"), true}}));
+}
