@@ -1,0 +1,7 @@
+#include <VeltoPluginKit/GaugeReadings.h>
+
+namespace velto {
+
+GaugeReadings::~GaugeReadings() = default;
+
+} // namespace velto
