@@ -2,7 +2,7 @@
 
 #include "NetworkCore/NetworkGaugeStyle.h"
 #include "NetworkCore/NetworkMetricsSource.h"
-#include "NetworkCore/RateFormat.h"
+#include <VeltoPluginKit/RateFormat.h>
 
 #include <GaugeKit/DetailViewParts.h>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "RAMCore/RAMDetailView.h"
 
-#include "RAMCore/ByteCountFormat.h"
+#include <VeltoPluginKit/ByteCountFormat.h>
 #include "RAMCore/RAMGaugeFormat.h"
 #include "RAMCore/RAMMetricsSource.h"
 

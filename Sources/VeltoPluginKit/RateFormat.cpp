@@ -1,4 +1,4 @@
-#include "NetworkCore/RateFormat.h"
+#include <VeltoPluginKit/RateFormat.h>
 
 #include <VeltoPluginKit/FixedText.h>
 #include <array>

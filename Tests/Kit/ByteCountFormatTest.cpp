@@ -1,4 +1,4 @@
-#include "RAMCore/ByteCountFormat.h"
+#include <VeltoPluginKit/ByteCountFormat.h>
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "NetworkCore/RateFormat.h"
+#include <VeltoPluginKit/RateFormat.h>
 
 #include <cmath>
 #include <gtest/gtest.h>

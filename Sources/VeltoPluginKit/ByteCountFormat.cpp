@@ -1,4 +1,4 @@
-#include "RAMCore/ByteCountFormat.h"
+#include <VeltoPluginKit/ByteCountFormat.h>
 
 #include <VeltoPluginKit/FixedText.h>
 #include <array>

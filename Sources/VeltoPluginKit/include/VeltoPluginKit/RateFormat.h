@@ -1,5 +1,6 @@
 #pragma once
 
+#include <VeltoPluginKit/VeltoPluginKitExport.h>
 #include <string>
 
 namespace velto::RateFormat {
@@ -11,6 +12,6 @@ namespace velto::RateFormat {
  * from 999.95 of a unit up to the next unit, and past 1023.95 TB/s, it is wider.
  * A rate that is 0 or below, or not a number at all, shows as 0.
  */
-std::string string(double bytesPerSecond);
+VELTOPLUGINKIT_EXPORT std::string string(double bytesPerSecond);
 
 } // namespace velto::RateFormat
