@@ -48,6 +48,8 @@ QString failureEnding(const PluginFailure& failure) {
         return widget("making its detail view");
     case PluginOperation::SetPublicIPLookupEnabled:
         return widget("switching its public IP lookup");
+    case PluginOperation::Readings:
+        return widget("telling its readings");
     case PluginOperation::HandleEvents:
         return widget("drawing or handling input");
     }
@@ -116,7 +118,10 @@ void GuardedWidget::failSoon() {
 
 GuardedWidget::GuardedWidget(std::shared_ptr<VeltoWidget> inner, QString id,
                              std::shared_ptr<const PluginBundleGuard> guard)
-    : m_inner(std::move(inner)), m_id(std::move(id)), m_guard(std::move(guard)) {}
+    : m_inner(std::move(inner)), m_id(std::move(id)), m_guard(std::move(guard)) {
+    // Like wrap()'s cast, this reads type information only.
+    m_readings = dynamic_cast<GaugeReadings*>(m_inner.get());
+}
 
 QString GuardedWidget::displayName() const {
     QString name;
@@ -147,6 +152,41 @@ std::unique_ptr<QWidget> GuardedWidget::detailView() {
         return nullptr;
     noteHandedOut(view.get());
     return view;
+}
+
+const ReadingList* GuardedWidget::readings() const {
+    const ReadingList* list = nullptr;
+    if (!m_readings || !guarded(PluginOperation::Readings, [&] { list = &m_readings->readings(); }))
+        return nullptr;
+    return list;
+}
+
+Observable* GuardedWidget::readingChanges() const {
+    Observable* notice = nullptr;
+    if (!m_readings ||
+        !guarded(PluginOperation::Readings, [&] { notice = &m_readings->readingChanges(); }))
+        return nullptr;
+    return notice;
+}
+
+const ReadingList* GuardedWidget::readingsOf(const VeltoWidget& widget) {
+    if (const auto* guardedWidget = dynamic_cast<const GuardedWidget*>(&widget))
+        return guardedWidget->readings();
+    const auto* role = dynamic_cast<const GaugeReadings*>(&widget);
+    const ReadingList* list = nullptr;
+    if (!role || !PluginCall::run([&] { list = &role->readings(); }))
+        return nullptr;
+    return list;
+}
+
+Observable* GuardedWidget::readingChangesOf(VeltoWidget& widget) {
+    if (const auto* guardedWidget = dynamic_cast<const GuardedWidget*>(&widget))
+        return guardedWidget->readingChanges();
+    auto* role = dynamic_cast<GaugeReadings*>(&widget);
+    Observable* notice = nullptr;
+    if (!role || !PluginCall::run([&] { notice = &role->readingChanges(); }))
+        return nullptr;
+    return notice;
 }
 
 void GuardedWidget::fail(PluginOperation operation) const {

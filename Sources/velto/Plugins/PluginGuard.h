@@ -3,6 +3,7 @@
 #include "Plugins/CrashMarker.h"
 
 #include <QString>
+#include <VeltoPluginKit/GaugeReadings.h>
 #include <VeltoPluginKit/PublicIPToggleable.h>
 #include <VeltoPluginKit/VeltoWidget.h>
 #include <cstdint>
@@ -24,6 +25,8 @@ enum class PluginOperation : std::uint8_t {
     MenuBarView,
     DetailView,
     SetPublicIPLookupEnabled,
+    /// readings() and readingChanges() of a widget that plays GaugeReadings.
+    Readings,
     /// Qt calling into the views the widget handed out: drawing, input, timers.
     HandleEvents,
 };
@@ -104,6 +107,23 @@ public:
     std::unique_ptr<QWidget> menuBarView() override;
     std::unique_ptr<QWidget> detailView() override;
 
+    /// True when the plug-in's widget plays GaugeReadings, failed or not.
+    bool hasReadings() const { return m_readings != nullptr; }
+    /// The plug-in's current readings, valid until their next change notice; null when its
+    /// widget plays no GaugeReadings or has failed (a throwing call fails it as Readings).
+    const ReadingList* readings() const;
+    /// The plug-in's notice that its readings are about to change; null as for readings().
+    Observable* readingChanges() const;
+
+    /**
+     * The readings of any widget: through the guard for a GuardedWidget, else straight from
+     * its GaugeReadings role (velto's own and tests' widgets), where a throw counts as no
+     * readings. Null when it has none.
+     */
+    static const ReadingList* readingsOf(const VeltoWidget& widget);
+    /// The change notice of any widget's readings, as readingsOf() finds them.
+    static Observable* readingChangesOf(VeltoWidget& widget);
+
     bool hasFailed() const { return m_failed; }
     const QString& bundleName() const { return m_guard->bundleName; }
     const std::shared_ptr<VeltoWidget>& inner() const { return m_inner; }
@@ -123,6 +143,8 @@ private:
     void failSoon();
 
     std::shared_ptr<VeltoWidget> m_inner;
+    /// The inner widget's readings role; null when it plays none.
+    GaugeReadings* m_readings = nullptr;
     QString m_id;
     std::shared_ptr<const PluginBundleGuard> m_guard;
     mutable bool m_failed = false;

@@ -2,9 +2,11 @@
 
 namespace velto {
 
-void ReadingHistory::record(const ReadingList& readings, double time) {
+void ReadingHistory::record(const ReadingList& readings, double time, QStringView owner) {
     for (const Reading& reading : readings) {
-        m_rings[reading.key].append({time, reading.value});
+        if (owner.isEmpty() || isOwnedBy(reading.key, owner)) {
+            m_rings[reading.key].append({time, reading.value});
+        }
     }
     // One sweep a minute keeps the cost of forgetting out of every tick.
     if (time - m_lastSweep >= 60.0) {
@@ -16,6 +18,11 @@ void ReadingHistory::record(const ReadingList& readings, double time) {
 const HistoryRing* ReadingHistory::ring(const QString& key) const {
     const auto found = m_rings.find(key);
     return found == m_rings.end() ? nullptr : &found->second;
+}
+
+bool ReadingHistory::isOwnedBy(QStringView key, QStringView owner) {
+    return key.startsWith(owner) &&
+           (key.size() == owner.size() || key[owner.size()] == QLatin1Char('.'));
 }
 
 void ReadingHistory::forgetStale(double time) {

@@ -4,6 +4,7 @@
 
 #include <QHashFunctions>
 #include <QString>
+#include <QStringView>
 #include <VeltoPluginKit/GaugeReadings.h>
 #include <cstddef>
 #include <unordered_map>
@@ -21,10 +22,14 @@ public:
     static constexpr double kForgetAfter = 600.0;
 
     /// Appends each of @p readings, at @p time seconds on the steady clock, to its key's
-    /// ring. Times must not go backwards.
-    void record(const ReadingList& readings, double time);
+    /// ring. Times must not go backwards. With an @p owner (a widget id), only keys in its
+    /// namespace ("cpu.total" for "cpu") are kept, so that no widget writes into the
+    /// history of another.
+    void record(const ReadingList& readings, double time, QStringView owner = {});
     /// The ring of @p key; null when that key has never been recorded or was forgotten.
     const HistoryRing* ring(const QString& key) const;
+    /// True when @p key is @p owner's own: @p owner itself or dotted below it.
+    static bool isOwnedBy(QStringView key, QStringView owner);
     std::size_t keyCount() const { return m_rings.size(); }
 
 private:

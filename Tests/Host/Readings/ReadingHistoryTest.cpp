@@ -98,6 +98,19 @@ TEST(ReadingHistory, ForgetsKeysNoReadingHasCarriedForTenMinutes) {
     EXPECT_NE(history.ring(QStringLiteral("network.rx")), nullptr);
 }
 
+TEST(ReadingHistory, AWidgetWritesOnlyIntoItsOwnKeys) {
+    ReadingHistory history;
+    // A sloppy or hostile plug-in "evil" that hands the CPU's key, and a look-alike prefix.
+    history.record({reading("evil.load", 1), reading("cpu.total", 0.99), reading("evilness", 2),
+                    reading("evil", 3)},
+                   1.0, u"evil");
+    EXPECT_NE(history.ring(QStringLiteral("evil.load")), nullptr);
+    EXPECT_NE(history.ring(QStringLiteral("evil")), nullptr);
+    EXPECT_EQ(history.ring(QStringLiteral("cpu.total")), nullptr);
+    EXPECT_EQ(history.ring(QStringLiteral("evilness")), nullptr);
+    EXPECT_EQ(history.keyCount(), 2u);
+}
+
 TEST(HistoryWindow, SummarisesOnlyTheSamplesInsideTheWindowAndSkipsGaps) {
     HistoryRing ring;
     const double nan = std::nan("");

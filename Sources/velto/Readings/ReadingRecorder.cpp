@@ -1,0 +1,59 @@
+#include "Readings/ReadingRecorder.h"
+
+#include "Plugins/PluginGuard.h"
+
+#include <VeltoPluginKit/Observable.h>
+#include <chrono>
+
+namespace velto {
+
+double ReadingRecorder::steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+ReadingRecorder::ReadingRecorder(Clock clock, QObject* parent)
+    : QObject(parent), m_clock(std::move(clock)) {}
+
+ReadingRecorder::~ReadingRecorder() = default;
+
+bool ReadingRecorder::follow(const std::shared_ptr<VeltoWidget>& widget) {
+    if (!widget)
+        return false;
+    const QString id = widget->id();
+    if (m_followed.contains(id))
+        return true;
+    Observable* notice = GuardedWidget::readingChangesOf(*widget);
+    if (!notice)
+        return false;
+    m_followed.insert(id);
+    const std::weak_ptr<VeltoWidget> weak = widget;
+    notice->onChange(this, [this, id, weak] {
+        if (const auto alive = weak.lock())
+            record(id, *alive);
+    });
+    return true;
+}
+
+bool ReadingRecorder::isFollowing(const QString& widgetID) const {
+    return m_followed.contains(widgetID);
+}
+
+const Reading* ReadingRecorder::headline(const QString& widgetID) const {
+    const auto found = m_headlines.find(widgetID);
+    return found == m_headlines.end() ? nullptr : &found->second;
+}
+
+void ReadingRecorder::record(const QString& widgetID, const VeltoWidget& widget) {
+    const ReadingList* readings = GuardedWidget::readingsOf(widget);
+    if (!readings)
+        return;
+    m_history.record(*readings, m_clock(), widgetID);
+    if (readings->empty())
+        m_headlines.erase(widgetID);
+    else
+        m_headlines[widgetID] = readings->front();
+    Q_EMIT recorded(widgetID);
+}
+
+} // namespace velto
