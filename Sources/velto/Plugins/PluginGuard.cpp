@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QWidget>
 #include <Session/Application.h>
+#include <VeltoPluginKit/GaugeReadings.h>
 #include <vector>
 
 namespace velto {
@@ -152,41 +153,6 @@ std::unique_ptr<QWidget> GuardedWidget::detailView() {
         return nullptr;
     noteHandedOut(view.get());
     return view;
-}
-
-const ReadingList* GuardedWidget::readings() const {
-    const ReadingList* list = nullptr;
-    if (!m_readings || !guarded(PluginOperation::Readings, [&] { list = &m_readings->readings(); }))
-        return nullptr;
-    return list;
-}
-
-Observable* GuardedWidget::readingChanges() const {
-    Observable* notice = nullptr;
-    if (!m_readings ||
-        !guarded(PluginOperation::Readings, [&] { notice = &m_readings->readingChanges(); }))
-        return nullptr;
-    return notice;
-}
-
-const ReadingList* GuardedWidget::readingsOf(const VeltoWidget& widget) {
-    if (const auto* guardedWidget = dynamic_cast<const GuardedWidget*>(&widget))
-        return guardedWidget->readings();
-    const auto* role = dynamic_cast<const GaugeReadings*>(&widget);
-    const ReadingList* list = nullptr;
-    if (!role || !PluginCall::run([&] { list = &role->readings(); }))
-        return nullptr;
-    return list;
-}
-
-Observable* GuardedWidget::readingChangesOf(VeltoWidget& widget) {
-    if (const auto* guardedWidget = dynamic_cast<const GuardedWidget*>(&widget))
-        return guardedWidget->readingChanges();
-    auto* role = dynamic_cast<GaugeReadings*>(&widget);
-    Observable* notice = nullptr;
-    if (!role || !PluginCall::run([&] { notice = &role->readingChanges(); }))
-        return nullptr;
-    return notice;
 }
 
 void GuardedWidget::fail(PluginOperation operation) const {

@@ -3,7 +3,6 @@
 #include "Plugins/CrashMarker.h"
 
 #include <QString>
-#include <VeltoPluginKit/GaugeReadings.h>
 #include <VeltoPluginKit/PublicIPToggleable.h>
 #include <VeltoPluginKit/VeltoWidget.h>
 #include <cstdint>
@@ -14,6 +13,8 @@ class QObject;
 class QWidget;
 
 namespace velto {
+
+class GaugeReadings;
 
 /// The calls velto makes into plug-in code.
 enum class PluginOperation : std::uint8_t {
@@ -109,20 +110,15 @@ public:
 
     /// True when the plug-in's widget plays GaugeReadings, failed or not.
     bool hasReadings() const { return m_readings != nullptr; }
-    /// The plug-in's current readings, valid until their next change notice; null when its
-    /// widget plays no GaugeReadings or has failed (a throwing call fails it as Readings).
-    const ReadingList* readings() const;
-    /// The plug-in's notice that its readings are about to change; null as for readings().
-    Observable* readingChanges() const;
-
     /**
-     * The readings of any widget: through the guard for a GuardedWidget, else straight from
-     * its GaugeReadings role (velto's own and tests' widgets), where a throw counts as no
-     * readings. Null when it has none.
+     * Runs @p use with the plug-in widget's GaugeReadings role, guarded as Readings, so a
+     * throw fails the widget like any other call. False when it plays none, has failed, or
+     * threw now. WidgetReadings reads a widget's readings through this.
      */
-    static const ReadingList* readingsOf(const VeltoWidget& widget);
-    /// The change notice of any widget's readings, as readingsOf() finds them.
-    static Observable* readingChangesOf(VeltoWidget& widget);
+    template <typename Use> bool withReadings(Use&& use) const {
+        return m_readings &&
+               guarded(PluginOperation::Readings, [&] { std::forward<Use>(use)(*m_readings); });
+    }
 
     bool hasFailed() const { return m_failed; }
     const QString& bundleName() const { return m_guard->bundleName; }

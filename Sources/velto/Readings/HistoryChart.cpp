@@ -4,6 +4,7 @@
 #include "Readings/ReadingRecorder.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <limits>
@@ -88,15 +89,26 @@ void HistoryChart::paintEvent(QPaintEvent*) {
     const QColor accent = colors.color(QPalette::Highlight);
     const QRectF plot = plotArea();
 
-    // The reading's name on the left, its current value on the right.
+    // The reading's name and the window's span on the left, its current value on the right.
     const QFont valueFont = this->valueFont();
+    const QFont noteFont = this->noteFont();
     const QRectF titleRow(plot.left(), kTopMargin, plot.width(), QFontMetrics(valueFont).height());
-    painter.setPen(text);
-    painter.setFont(font());
-    painter.drawText(titleRow, Qt::AlignLeft | Qt::AlignVCenter,
-                     headline ? headline->label : QString());
     painter.setFont(valueFont);
+    painter.setPen(text);
     painter.drawText(titleRow, Qt::AlignRight | Qt::AlignVCenter, m_painted.current);
+    const qreal valueWidth = QFontMetricsF(valueFont).horizontalAdvance(m_painted.current);
+    const QString name = headline ? headline->label : QString();
+    painter.setFont(font());
+    painter.drawText(titleRow, Qt::AlignLeft | Qt::AlignVCenter, name);
+    const QString span = tr("10 min");
+    const qreal nameWidth = QFontMetricsF(font()).horizontalAdvance(name + QLatin1Char(' '));
+    if (nameWidth + QFontMetricsF(noteFont).horizontalAdvance(span) + kSideMargin <
+        plot.width() - valueWidth) {
+        painter.setFont(noteFont);
+        painter.setPen(muted);
+        painter.drawText(titleRow.adjusted(nameWidth, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         span);
+    }
 
     // The scale's top and bottom as faint rules.
     painter.setPen(QPen(withAlpha(muted, 90), 1));
@@ -129,15 +141,15 @@ void HistoryChart::paintEvent(QPaintEvent*) {
         }
     }
 
-    // The window's extremes on the left, its span on the right.
-    const QFont noteFont = this->noteFont();
+    // The window's extremes below the line: the least on the left, the most on the right.
     const QRectF noteRow(plot.left(), plot.bottom() + kRowGap, plot.width(),
                          QFontMetrics(noteFont).height());
     painter.setFont(noteFont);
     painter.setPen(muted);
     painter.drawText(noteRow, Qt::AlignLeft | Qt::AlignVCenter,
-                     tr("Min %1 \u00b7 Max %2").arg(m_painted.minimum, m_painted.maximum));
-    painter.drawText(noteRow, Qt::AlignRight | Qt::AlignVCenter, tr("Last 10 minutes"));
+                     tr("Min %1").arg(m_painted.minimum));
+    painter.drawText(noteRow, Qt::AlignRight | Qt::AlignVCenter,
+                     tr("Max %1").arg(m_painted.maximum));
 }
 
 } // namespace velto

@@ -1,6 +1,6 @@
 #include "Readings/ReadingRecorder.h"
 
-#include "Plugins/PluginGuard.h"
+#include "Plugins/WidgetReadings.h"
 
 #include <VeltoPluginKit/Observable.h>
 #include <chrono>
@@ -23,7 +23,7 @@ bool ReadingRecorder::follow(const std::shared_ptr<VeltoWidget>& widget) {
     const QString id = widget->id();
     if (m_followed.contains(id))
         return true;
-    Observable* notice = GuardedWidget::readingChangesOf(*widget);
+    Observable* notice = WidgetReadings::changesOf(*widget);
     if (!notice)
         return false;
     m_followed.insert(id);
@@ -44,8 +44,8 @@ const Reading* ReadingRecorder::headline(const QString& widgetID) const {
     return found == m_headlines.end() ? nullptr : &found->second;
 }
 
-void ReadingRecorder::record(const QString& widgetID, const VeltoWidget& widget) {
-    const ReadingList* readings = GuardedWidget::readingsOf(widget);
+void ReadingRecorder::record(const QString& widgetID, VeltoWidget& widget) {
+    const ReadingList* readings = WidgetReadings::of(widget);
     if (!readings)
         return;
     m_history.record(*readings, m_clock(), widgetID);

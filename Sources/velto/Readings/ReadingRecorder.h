@@ -50,7 +50,7 @@ Q_SIGNALS:
     void recorded(const QString& widgetID);
 
 private:
-    void record(const QString& widgetID, const VeltoWidget& widget);
+    void record(const QString& widgetID, VeltoWidget& widget);
 
     Clock m_clock;
     ReadingHistory m_history;

@@ -1,6 +1,7 @@
 #include "Readings/ReadingRecorder.h"
 
 #include "Plugins/PluginGuard.h"
+#include "Plugins/WidgetReadings.h"
 #include "ReadingGauges.h"
 
 #include <QCoreApplication>
@@ -119,7 +120,7 @@ TEST_F(ReadingRecorderTest, AThrowingPlugInFailsOnlyItsOwnWidgetThroughTheGuard)
     faulty->throwing = false;
     faulty->set(0.8);
     turn();
-    EXPECT_EQ(wrappedFaulty->readings(), nullptr);
+    EXPECT_EQ(WidgetReadings::of(*wrappedFaulty), nullptr);
     EXPECT_EQ(recorder.history().ring(QStringLiteral("faulty.load")), nullptr);
     EXPECT_EQ(failures.size(), 1u);
 
