@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariant>
 #include <utility>
 
 namespace velto::PopoverContent {
@@ -13,21 +14,33 @@ namespace velto::PopoverContent {
 namespace {
 
 const QString kButtonName = QStringLiteral("settingsButton");
+const char* const kHeaderProperty = "veltoPopoverHeader";
 
-// The detail view goes on top of the stack, above the divider and the "Settings…" row.
+QWidget* headerIn(const QLayout& stack) {
+    QLayoutItem* first = stack.count() > 0 ? stack.itemAt(0) : nullptr;
+    QWidget* widget = first ? first->widget() : nullptr;
+    return widget && widget->property(kHeaderProperty).toBool() ? widget : nullptr;
+}
+
+// The detail view goes below the header, if any, above the divider and the "Settings…" row.
 void placeDetailView(QVBoxLayout& stack, std::unique_ptr<QWidget> detailView) {
     if (detailView)
-        stack.insertWidget(0, detailView.release(), 0, Qt::AlignHCenter);
+        stack.insertWidget(headerIn(stack) ? 1 : 0, detailView.release(), 0, Qt::AlignHCenter);
 }
 
 } // namespace
 
 std::unique_ptr<QWidget> make(std::unique_ptr<QWidget> detailView,
-                              std::function<void()> openSettings) {
+                              std::function<void()> openSettings, std::unique_ptr<QWidget> header) {
     auto content = std::make_unique<QWidget>();
     auto* stack = new QVBoxLayout(content.get());
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
+    if (header) {
+        // Across the whole width, however wide the detail view makes the popover.
+        header->setProperty(kHeaderProperty, true);
+        stack->addWidget(header.release());
+    }
     placeDetailView(*stack, std::move(detailView));
 
     auto* divider = new QFrame;
@@ -57,14 +70,14 @@ std::unique_ptr<QWidget> make(std::unique_ptr<QWidget> detailView,
 }
 
 void fill(platform::Popover& popover, std::unique_ptr<QWidget> detailView,
-          std::function<void()> openSettings) {
-    popover.setContent(make(std::move(detailView), std::move(openSettings)));
+          std::function<void()> openSettings, std::unique_ptr<QWidget> header) {
+    popover.setContent(make(std::move(detailView), std::move(openSettings), std::move(header)));
     popover.setBehavior(platform::Popover::Behavior::Transient);
 }
 
 void fill(platform::Popover& popover, DetailViewMaker makeDetailView,
-          std::function<void()> openSettings) {
-    fill(popover, std::unique_ptr<QWidget>(), std::move(openSettings));
+          std::function<void()> openSettings, std::unique_ptr<QWidget> header) {
+    fill(popover, std::unique_ptr<QWidget>(), std::move(openSettings), std::move(header));
     popover.setAboutToShow([&popover, makeDetailView = std::move(makeDetailView)]() mutable {
         if (!makeDetailView)
             return;
@@ -78,6 +91,10 @@ void fill(platform::Popover& popover, DetailViewMaker makeDetailView,
 
 QAbstractButton* settingsButton(const QWidget* content) {
     return content ? content->findChild<QAbstractButton*>(kButtonName) : nullptr;
+}
+
+QWidget* header(const QWidget* content) {
+    return content && content->layout() ? headerIn(*content->layout()) : nullptr;
 }
 
 } // namespace velto::PopoverContent

@@ -11,22 +11,25 @@ namespace platform {
 class Popover;
 }
 
-/// What a widget's popover shows: its detail view, a divider and a "Settings…" row.
+/// What a widget's popover shows: a header (the history chart of a widget with readings),
+/// its detail view, a divider and a "Settings…" row.
 namespace PopoverContent {
 
 inline constexpr const char* kSettingsTitle = "Settings\u2026";
 
 /**
- * The detail view on top, a divider, and a row with the "Settings…" link
- * button at its leading edge (padded 12 left and right, 6 top and bottom); no
- * spacing between the three. The button runs @p openSettings, which may be empty.
+ * The @p header, if any, across the top, then the detail view, a divider, and a
+ * row with the "Settings…" link button at its leading edge (padded 12 left and
+ * right, 6 top and bottom); no spacing between them. The button runs
+ * @p openSettings, which may be empty.
  */
 std::unique_ptr<QWidget> make(std::unique_ptr<QWidget> detailView,
-                              std::function<void()> openSettings);
+                              std::function<void()> openSettings,
+                              std::unique_ptr<QWidget> header = nullptr);
 
 /// Gives @p popover that content and the transient behaviour.
 void fill(platform::Popover& popover, std::unique_ptr<QWidget> detailView,
-          std::function<void()> openSettings);
+          std::function<void()> openSettings, std::unique_ptr<QWidget> header = nullptr);
 
 using DetailViewMaker = std::function<std::unique_ptr<QWidget>()>;
 
@@ -36,10 +39,12 @@ using DetailViewMaker = std::function<std::unique_ptr<QWidget>()>;
  * while it exists, seen or not: one never opened costs neither memory nor time.
  */
 void fill(platform::Popover& popover, DetailViewMaker makeDetailView,
-          std::function<void()> openSettings);
+          std::function<void()> openSettings, std::unique_ptr<QWidget> header = nullptr);
 
 /// The "Settings…" button inside content from make(), or null.
 QAbstractButton* settingsButton(const QWidget* content);
+/// The header inside content from make(), or null.
+QWidget* header(const QWidget* content);
 
 } // namespace PopoverContent
 } // namespace velto

@@ -8,6 +8,8 @@
 #include "MenuBar/StatusItemNames.h"
 #include "Plugins/PluginGuard.h"
 #include "Plugins/PluginLoader.h"
+#include "Readings/HistoryChart.h"
+#include "Readings/ReadingRecorder.h"
 #include "Settings/SettingsPlacement.h"
 #include "Settings/SettingsStore.h"
 #include "Settings/SettingsView.h"
@@ -86,9 +88,11 @@ StatusBarController::StatusBarController(SettingsStore& settings, PluginLoader& 
                                          platform::StatusBar& statusBar,
                                          PopoverShower& popoverShower,
                                          std::unique_ptr<DisplayEnvironment> environment)
-    : m_environment(std::move(environment)), m_lifecycle(settings), m_settings(settings),
-      m_loader(loader), m_updateControls(updateControls), m_statusBar(statusBar),
-      m_popoverShower(popoverShower) {
+    : m_environment(std::move(environment)),
+      m_readings(std::make_unique<ReadingRecorder>(
+          [clock = m_environment.get()] { return clock->now(); })),
+      m_lifecycle(settings), m_settings(settings), m_loader(loader),
+      m_updateControls(updateControls), m_statusBar(statusBar), m_popoverShower(popoverShower) {
     // A widget whose plug-in code failed is reported through the loader's
     // diagnostics; it leaves the bar on the next turn of the loop, never in
     // the middle of the call that failed.
@@ -137,11 +141,17 @@ void StatusBarController::present(const WidgetList& widgets) {
             const auto alive = weakWidget.lock();
             return alive ? alive->detailView() : nullptr;
         };
-        PopoverContent::fill(*slot->popover, PopoverContent::DetailViewMaker(makeDetailView),
-                             [self] {
-                                 if (self)
-                                     self->openSettings();
-                             });
+        // Recorded from now on, popover open or not; the chart draws only while it is.
+        std::unique_ptr<QWidget> chart;
+        if (m_readings->follow(widget))
+            chart = std::make_unique<HistoryChart>(*m_readings, widget->id());
+        PopoverContent::fill(
+            *slot->popover, PopoverContent::DetailViewMaker(makeDetailView),
+            [self] {
+                if (self)
+                    self->openSettings();
+            },
+            std::move(chart));
         m_popoverShower.track(*slot->popover);
 
         m_slots[widget->id()] = slot;

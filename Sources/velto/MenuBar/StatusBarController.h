@@ -26,6 +26,7 @@ class DisplayEnvironment;
 class PassthroughHostingView;
 class PluginLoader;
 class PopoverShower;
+class ReadingRecorder;
 class SettingsStore;
 class SettingsView;
 class SettingsWindow;
@@ -37,7 +38,9 @@ class UpdateControls;
  * compact mode, a status item of its own. One gear item opens the settings
  * window, which the controller owns. In compact mode (the setting, or the
  * automatic switch when items are seen hidden on built-in displays only) the
- * readings and a gear glyph share one combined item. Items are hidden, never
+ * readings and a gear glyph share one combined item. The readings of every
+ * widget that hands them over are recorded from the moment it is presented, and
+ * its popover opens with their history above the detail view. Items are hidden, never
  * removed; frames and lengths are assigned only when they differ, which ends
  * the cycle between a layout pass and the relayout it causes.
  *
@@ -116,6 +119,8 @@ public:
     /// Null until the first open.
     SettingsWindow* settingsWindow() const { return m_settingsWindow.get(); }
     const WidgetLifecycleTracker& lifecycle() const { return m_lifecycle; }
+    /// The history of every presented widget's readings, timed by the environment's clock.
+    const ReadingRecorder& readings() const { return *m_readings; }
 
 private:
     void attach(Slot& slot);
@@ -145,6 +150,7 @@ private:
     bool m_autoCombined = false;
     bool m_isCombined = false;
     std::unique_ptr<DisplayEnvironment> m_environment;
+    std::unique_ptr<ReadingRecorder> m_readings;
     bool m_monitorStarted = false;
     HiddenDebounce m_hiddenDebounce;
     bool m_screensAsleep = false;
