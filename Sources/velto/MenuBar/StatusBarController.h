@@ -142,6 +142,8 @@ private:
     std::unique_ptr<SettingsView> makeSettingsView();
     void widthChanged(Slot& slot);
 
+    /// Before the slots, whose charts draw from it, so that it outlives them.
+    std::unique_ptr<ReadingRecorder> m_readings;
     std::map<QString, std::shared_ptr<Slot>> m_slots;
     std::vector<QString> m_slotOrder;
     WidgetList m_widgets;
@@ -150,7 +152,6 @@ private:
     bool m_autoCombined = false;
     bool m_isCombined = false;
     std::unique_ptr<DisplayEnvironment> m_environment;
-    std::unique_ptr<ReadingRecorder> m_readings;
     bool m_monitorStarted = false;
     HiddenDebounce m_hiddenDebounce;
     bool m_screensAsleep = false;
