@@ -6,6 +6,7 @@
 #include <VeltoPluginKit/GaugeText.h>
 #include <VeltoPluginKit/PluginEntry.h>
 #include <VeltoPluginKit/ReadingListWriter.h>
+#include <VeltoPluginKit/SampledMetricsSource.h>
 #include <VeltoPluginKit/VeltoWidget.h>
 #include <cstdint>
 #include <memory>
@@ -46,6 +47,9 @@ namespace velto {
 /// published, on the first readings() call that follows; it is empty until the first
 /// snapshot. Change notices are the source's own.
 template <typename Source, auto Write> class SourceReadings : public GaugeReadings {
+    static_assert(std::is_base_of_v<SampledSource, Source>,
+                  "a gauge with readings takes them from a SampledMetricsSource's latest()");
+
 public:
     const ReadingList& readings() const override {
         if (m_writtenAt != m_source->publications()) {
