@@ -2,7 +2,6 @@
 
 #include "NetworkCore/NetworkGaugeStyle.h"
 #include "NetworkCore/NetworkMetricsSource.h"
-#include <VeltoPluginKit/RateFormat.h>
 
 #include <GaugeKit/DetailViewParts.h>
 #include <QCoreApplication>
@@ -11,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <VeltoPluginKit/RateFormat.h>
 #include <VeltoPluginKit/SystemSymbol.h>
 
 namespace velto {
@@ -164,7 +164,7 @@ void NetworkDetailView::refresh() {
     }
     std::size_t index = 0;
     for (const auto& entry : snapshot->perInterface) {
-        m_interfaceRows[index++].value->setText(rateText(entry.second));
+        m_interfaceRows[index++].value->setText(rateText(entry.second.total()));
     }
     m_interfaces.widget->setVisible(!m_interfaceRows.empty());
 }

@@ -63,15 +63,12 @@ void NetworkMetricsSource::sample() {
     const auto now = m_seams.monotonicNow();
     if (m_previousCounters && m_previousTimestamp) {
         const double elapsed = std::chrono::duration<double>(now - *m_previousTimestamp).count();
-        const Throughput rates =
+        Throughput rates =
             ThroughputCalculator::throughput(*m_previousCounters, state.counters, elapsed);
         NetworkSnapshot snapshot;
         snapshot.rxBytesPerSec = rates.rxBytesPerSec;
         snapshot.txBytesPerSec = rates.txBytesPerSec;
-        for (const auto& [name, rate] : rates.perInterface) {
-            snapshot.perInterface.emplace_hint(snapshot.perInterface.end(), name,
-                                               rate.rx + rate.tx);
-        }
+        snapshot.perInterface = std::move(rates.perInterface);
         snapshot.localIPv4 = state.localIPv4;
         snapshot.publicIP = m_currentPublicIP;
         snapshot.timestamp = m_seams.wallNow();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NetworkCore/Throughput.h"
+
 #include <chrono>
 #include <map>
 #include <optional>
@@ -7,14 +9,14 @@
 
 namespace velto {
 
-/// What the network views show: the rates of the last interval, bytes per second,
-/// each interface's receive plus send rate, and the two addresses.
+/// What the network views show: the rates of the last interval, bytes per second, in
+/// total and for each interface present in both readings, and the two addresses.
 struct NetworkSnapshot {
     using Clock = std::chrono::system_clock;
 
     double rxBytesPerSec = 0.0;
     double txBytesPerSec = 0.0;
-    std::map<std::string, double> perInterface;
+    std::map<std::string, InterfaceRate> perInterface;
     std::optional<std::string> localIPv4;
     std::optional<std::string> publicIP;
     /// Wall-clock time at which the snapshot was built.

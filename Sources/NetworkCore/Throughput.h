@@ -10,6 +10,9 @@ struct InterfaceRate {
     double rx = 0.0;
     double tx = 0.0;
 
+    /// Receive plus send: what the popover lists for the interface.
+    double total() const { return rx + tx; }
+
     friend bool operator==(const InterfaceRate&, const InterfaceRate&) = default;
 };
 

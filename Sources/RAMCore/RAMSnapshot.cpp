@@ -6,13 +6,16 @@
 
 namespace velto {
 
+std::uint64_t RAMSnapshot::usedBytes() const {
+    return std::min(Saturating::add(Saturating::add(wiredBytes, activeBytes), compressedBytes),
+                    totalBytes);
+}
+
 double RAMSnapshot::usedFraction() const {
     if (totalBytes == 0) {
         return 0.0;
     }
-    const std::uint64_t used = std::min(
-        Saturating::add(Saturating::add(wiredBytes, activeBytes), compressedBytes), totalBytes);
-    return static_cast<double>(used) / static_cast<double>(totalBytes);
+    return static_cast<double>(usedBytes()) / static_cast<double>(totalBytes);
 }
 
 } // namespace velto

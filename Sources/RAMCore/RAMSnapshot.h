@@ -13,8 +13,10 @@ struct RAMSnapshot {
     std::uint64_t freeBytes = 0;
     std::uint64_t totalBytes = 0;
 
-    /// (wired + active + compressed) over totalBytes, the numerator capped at totalBytes,
-    /// so always in [0, 1]; 0 when totalBytes is 0. Inactive and free memory are not used.
+    /// wired + active + compressed, capped at totalBytes. Inactive and free memory are
+    /// not used.
+    std::uint64_t usedBytes() const;
+    /// usedBytes() over totalBytes, so always in [0, 1]; 0 when totalBytes is 0.
     double usedFraction() const;
 
     friend bool operator==(const RAMSnapshot&, const RAMSnapshot&) = default;

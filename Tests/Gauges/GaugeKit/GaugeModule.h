@@ -16,7 +16,7 @@ struct GaugeModule {
     const char* principalClass;
     const char* id;
     const char* displayName;
-    std::uint32_t adapterInterfaces = kit::AdoptsVeltoWidget;
+    std::uint32_t adapterInterfaces = kit::AdoptsVeltoWidget | kit::AdoptsGaugeReadings;
 };
 
 /// The record named @p name in @p table; null when there is none.
@@ -31,7 +31,8 @@ inline const kit::ClassRecord* findClass(const kit::ClassTable& table, const cha
 
 /// Loads @p module as the host loads a bundle's code (and likewise never unloads it),
 /// checks that its class table offers exactly the adapter and the principal class, and
-/// that each makeWidgets() call makes one new widget with the gauge's id and name.
+/// that each makeWidgets() call makes one new widget with the gauge's id and name, which
+/// plays GaugeReadings exactly when the class table says so.
 /// Returns that widget; null after a failure, which it has reported.
 inline std::shared_ptr<VeltoWidget> checkGaugeModule(const GaugeModule& module) {
     void* handle = dlopen(module.path, RTLD_NOW | RTLD_LOCAL);
@@ -68,6 +69,12 @@ inline std::shared_ptr<VeltoWidget> checkGaugeModule(const GaugeModule& module) 
     EXPECT_EQ(first[0]->displayName(), QString::fromUtf8(module.displayName));
     EXPECT_NE(first[0]->menuBarView(), nullptr);
     EXPECT_NE(first[0]->detailView(), nullptr);
+    // As the host finds it, across the module's boundary; nothing is read before start().
+    auto* readings = dynamic_cast<GaugeReadings*>(first[0].get());
+    EXPECT_EQ(readings != nullptr, (module.adapterInterfaces & kit::AdoptsGaugeReadings) != 0);
+    if (readings) {
+        EXPECT_TRUE(readings->readings().empty());
+    }
     return first[0];
 }
 

@@ -55,7 +55,8 @@ TEST(NetworkMetricsSourceTest, BaselineAtStartAndRatesOverTheMonotonicTime) {
     ASSERT_TRUE(rig.source->latest()) << "the baseline was read at start";
     EXPECT_DOUBLE_EQ(rig.latest().rxBytesPerSec, 2000.0);
     EXPECT_DOUBLE_EQ(rig.latest().txBytesPerSec, 500.0);
-    EXPECT_EQ(rig.latest().perInterface, (std::map<std::string, double>{{"eth0", 2500.0}}));
+    EXPECT_EQ(rig.latest().perInterface,
+              (std::map<std::string, InterfaceRate>{{"eth0", {2000.0, 500.0}}}));
     EXPECT_EQ(rig.latest().localIPv4, "10.0.0.2");
     EXPECT_EQ(rig.latest().timestamp, rig.wall) << "stamped with wall-clock time";
 

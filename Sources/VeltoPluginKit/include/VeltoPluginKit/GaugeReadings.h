@@ -42,7 +42,8 @@ using ReadingList = std::vector<Reading>;
 /**
  * Optional role of a widget that hands the host its values, beside the views. The host
  * finds it at run time with dynamic_cast on the widget, as it finds PublicIPToggleable;
- * a widget without it still shows its views.
+ * a widget without it still shows its views. GaugeAdapter plays it for a gauge that
+ * names how its snapshot becomes readings.
  *
  * @warning The order of the operations below is part of the binary contract between the
  * host and plug-ins; never reorder, insert or remove one.
@@ -52,7 +53,9 @@ public:
     virtual ~GaugeReadings();
 
     /// The current readings, the headline (what the menu-bar item shows) first, taken
-    /// from the same reading the views show. Valid until the next change notice.
+    /// from the same reading the views show. Empty until the gauge's first reading; a
+    /// reading it cannot give now is NaN. Valid until the next change notice: call it
+    /// again after each one.
     virtual const ReadingList& readings() const = 0;
     /// Notified just before the readings change; Observable::onChange() calls back once
     /// they have.

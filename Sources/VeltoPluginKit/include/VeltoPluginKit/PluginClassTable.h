@@ -1,5 +1,6 @@
 #pragma once
 
+#include <VeltoPluginKit/GaugeReadings.h>
 #include <VeltoPluginKit/PluginEntry.h>
 #include <VeltoPluginKit/PublicIPToggleable.h>
 #include <VeltoPluginKit/VeltoWidget.h>
@@ -27,6 +28,7 @@ enum Interface : std::uint32_t {
     AdoptsVeltoWidget = 1u << 0,
     AdoptsPluginEntry = 1u << 1,
     AdoptsPublicIPToggleable = 1u << 2,
+    AdoptsGaugeReadings = 1u << 3,
 };
 
 struct ClassRecord {
@@ -45,7 +47,8 @@ struct ClassTable {
 template <typename T> constexpr std::uint32_t interfacesOf() {
     return (std::is_base_of_v<VeltoWidget, T> ? AdoptsVeltoWidget : 0u) |
            (std::is_base_of_v<PluginEntry, T> ? AdoptsPluginEntry : 0u) |
-           (std::is_base_of_v<PublicIPToggleable, T> ? AdoptsPublicIPToggleable : 0u);
+           (std::is_base_of_v<PublicIPToggleable, T> ? AdoptsPublicIPToggleable : 0u) |
+           (std::is_base_of_v<GaugeReadings, T> ? AdoptsGaugeReadings : 0u);
 }
 
 template <typename T> const PluginEntry* classObjectOf() {

@@ -2,6 +2,7 @@
 
 #include <VeltoPluginKit/Observable.h>
 #include <VeltoPluginKit/VeltoPluginKitExport.h>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -58,6 +59,9 @@ private:
 template <typename Snapshot> class SampledMetricsSource : public SampledSource {
 public:
     const std::optional<Snapshot>& latest() const { return m_latest; }
+    /// How many snapshots have been published; it grows right after latest() is stored,
+    /// so whoever builds something from latest() can tell whether it is still current.
+    std::uint64_t publications() const { return m_publications; }
 
 protected:
     using SampledSource::SampledSource;
@@ -66,10 +70,12 @@ protected:
     void publish(Snapshot snapshot) {
         notifyWillChange();
         m_latest = std::move(snapshot);
+        ++m_publications;
     }
 
 private:
     std::optional<Snapshot> m_latest;
+    std::uint64_t m_publications = 0;
 };
 
 } // namespace velto

@@ -1,0 +1,17 @@
+#include "GPUCore/GPUReadingList.h"
+
+#include <VeltoPluginKit/ReadingListWriter.h>
+
+namespace velto::GPUReadingList {
+
+void write(ReadingListWriter& out, const GPUSnapshot& snapshot) {
+    out.add("gpu.utilization", QStringLiteral("GPU"),
+            snapshot.utilization.value_or(ReadingListWriter::kNoMaximum), ReadingUnit::Ratio, 1.0);
+    for (std::size_t n = 0; n < snapshot.accelerators.size(); ++n) {
+        const GPUAccelerator& accelerator = snapshot.accelerators[n];
+        out.add(ReadingKey::indexed("gpu.", n, ".utilization"), accelerator.name,
+                accelerator.utilization, ReadingUnit::Ratio, 1.0);
+    }
+}
+
+} // namespace velto::GPUReadingList

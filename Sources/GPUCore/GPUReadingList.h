@@ -1,0 +1,18 @@
+#pragma once
+
+#include "GPUCore/GPUSnapshot.h"
+
+namespace velto {
+
+class ReadingListWriter;
+
+/// The GPU gauge's readings, all ratios: "gpu.utilization" ("GPU"), the figure the
+/// status item shows and NaN while no accelerator reports one, then
+/// "gpu.<n>.utilization" per reporting accelerator in the snapshot's order, labelled
+/// with its name.
+namespace GPUReadingList {
+
+void write(ReadingListWriter& out, const GPUSnapshot& snapshot);
+
+} // namespace GPUReadingList
+} // namespace velto
