@@ -12,6 +12,10 @@ VELTO_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev dbus xvfb xauth 
 VELTO_TEST_LOCALE="de_DE.UTF-8"
 # A real tray host for the end-to-end run; that run is skipped without them.
 VELTO_TRAY_HOST_PACKAGES="xfce4-panel xdotool x11-utils"
+# The peers `Benchmarks/idle-cost --peers` measures velto against: Xfce's System
+# Load Monitor panel plug-in and conky. Only that benchmark needs them; it reports
+# a missing one and skips its ratios.
+VELTO_BENCHMARK_PACKAGES="xfce4-systemload-plugin conky-cli"
 
 velto_install_packages() {
     local missing=()
