@@ -1,0 +1,340 @@
+#include "Readings/ReadingIcon.h"
+
+#include "Readings/HistoryPlot.h"
+#include "Readings/HistoryWindow.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace velto::ReadingIcon {
+namespace {
+
+const QString kDash = QStringLiteral("\u2014");
+
+double channel(int value) {
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(QColor colour) {
+    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) +
+           0.0722 * channel(colour.blue());
+}
+
+// The value stepped by @p base through @p suffixes: whole from 10 up, one decimal below
+// (without a trailing ".0"), never more than three figures before the suffix.
+template <std::size_t N>
+QString stepped(double value, double base, const std::array<const char*, N>& suffixes, bool brief) {
+    std::size_t step = 0;
+    while (value >= 999.5 && step + 1 < N) {
+        value /= base;
+        ++step;
+    }
+    if (value >= 999.5)
+        return QStringLiteral(">999") + QLatin1String(suffixes[N - 1]);
+    QString figures;
+    if (step == 0 || value >= 9.95 || brief) {
+        figures = QString::number(std::llround(value));
+    } else {
+        figures = QString::number(value, 'f', 1);
+        if (figures.endsWith(QLatin1String(".0")))
+            figures.chop(2);
+    }
+    return figures + QLatin1String(suffixes[step]);
+}
+
+const std::array<const char*, 9> kBinary{"", "K", "M", "G", "T", "P", "E", "Z", "Y"};
+const std::array<const char*, 5> kDecimal{"", "K", "M", "G", "T"};
+
+QString seconds(double value) {
+    struct Unit {
+        double length;
+        const char* suffix;
+    };
+    static constexpr std::array<Unit, 4> units{
+        {{86400.0, "d"}, {3600.0, "h"}, {60.0, "m"}, {1.0, "s"}}};
+    for (const Unit& unit : units) {
+        if (value >= unit.length || unit.length == 1.0) {
+            const long long count = std::llround(value / unit.length);
+            return count > 999 ? QStringLiteral(">999d")
+                               : QString::number(count) + QLatin1String(unit.suffix);
+        }
+    }
+    return kDash;
+}
+
+// The figures' font: bold, fully hinted, at the largest whole pixel size whose digits fit
+// @p box (@p text's ink at most as tall and as wide as the box). One figure takes the
+// room of two, so that the size holds while a value goes from 9 to 10.
+QFont fittingFont(const QString& text, QSizeF box) {
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    font.setBold(true);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    for (int size = std::max(6, int(box.height() * 1.5)); size > 5; --size) {
+        font.setPixelSize(size);
+        // The height of the digits, whatever the text: a dash must not grow to fill it.
+        const QRect ink = QFontMetrics(font).tightBoundingRect(QStringLiteral("0"));
+        if (ink.height() <= box.height() &&
+            std::max(QFontMetrics(font).horizontalAdvance(text),
+                     QFontMetrics(font).horizontalAdvance(QStringLiteral("88"))) <= box.width() + 1)
+            return font;
+    }
+    font.setPixelSize(5);
+    return font;
+}
+
+// Digits shorter than this many device pixels are hard to read.
+constexpr int kLegibleDigits = 8;
+
+// Draws @p reading's figures centred on the digits' ink in @p box, on whole pixels: the
+// brief form where the full one's digits would come out too small to read.
+void drawFigures(QPainter& painter, const Reading& reading, const QRectF& box, QColor colour) {
+    QString text = compactText(reading);
+    QFont font = fittingFont(text, box.size());
+    const QString brief = compactText(reading, true);
+    const qreal dpr = painter.device()->devicePixelRatio();
+    const int digitHeight = QFontMetrics(font).tightBoundingRect(QStringLiteral("0")).height();
+    if (brief != text && digitHeight * dpr < kLegibleDigits) {
+        text = brief;
+        font = fittingFont(brief, box.size());
+    }
+    const QFontMetrics metrics(font);
+    const QRect digits = metrics.tightBoundingRect(QStringLiteral("0"));
+    const int width = metrics.horizontalAdvance(text);
+    const double x = std::round(box.center().x() - width / 2.0);
+    const double y = std::round(box.center().y() - (digits.top() + digits.bottom() + 1) / 2.0);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QPointF(x, y), text);
+}
+
+QColor faded(QColor colour) {
+    colour.setAlphaF(0.35f);
+    return colour;
+}
+
+// The top of @p input's recent past, or NaN without history.
+double recentTop(const IconInput& input) {
+    if (input.history == nullptr)
+        return std::nan("");
+    const HistoryWindow::Summary summary =
+        HistoryWindow::summarize(*input.history, input.now, kSparklineWindow);
+    return HistoryPlot::scaleTop(input.headline.unit, input.headline.maximum, summary.maximum);
+}
+
+enum class Direction { Horizontal, Vertical };
+
+// A track in the faded accent, filled in the full accent to @p fill (0 to 1, NaN empty).
+void drawBar(QPainter& painter, const QRectF& area, double fill, QColor colour,
+             Direction direction) {
+    painter.fillRect(area, faded(colour));
+    if (!std::isfinite(fill) || fill <= 0.0)
+        return;
+    if (direction == Direction::Horizontal) {
+        // At least one pixel, so that a small load still shows.
+        const double length = std::max(1.0, std::round(area.width() * fill));
+        painter.fillRect(QRectF(area.left(), area.top(), length, area.height()), colour);
+    } else {
+        const double length = std::max(1.0, std::round(area.height() * fill));
+        painter.fillRect(QRectF(area.left(), area.bottom() - length, area.width(), length), colour);
+    }
+}
+
+// The recent past of the headline as areas in the accent over a faded track.
+void drawSparkline(QPainter& painter, const QRectF& area, const IconInput& input, double top,
+                   QColor colour) {
+    painter.fillRect(area, faded(colour));
+    const auto runs = HistoryPlot::runs(*input.history, input.now, kSparklineWindow, top, area);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (const HistoryPlot::Run& run : runs) {
+        QPainterPath path;
+        path.moveTo(run.front().x(), area.bottom());
+        for (const QPointF& point : run)
+            path.lineTo(point);
+        // A lone sample still gets a visible column.
+        path.lineTo(run.size() == 1 ? run.back().x() + 1.0 : run.back().x(), run.back().y());
+        path.lineTo(run.size() == 1 ? run.back().x() + 1.0 : run.back().x(), area.bottom());
+        path.closeSubpath();
+        painter.fillPath(path, colour);
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+QImage canvas(QSize pixels, qreal dpr) {
+    const qreal ratio = dpr > 0.0 ? dpr : 1.0;
+    QImage image(std::max(1, int(std::lround(pixels.width() * ratio))),
+                 std::max(1, int(std::lround(pixels.height() * ratio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// One gauge in @p cell: figures above a bar or sparkline, or beside them when wide.
+void drawGauge(QPainter& painter, const IconInput& input, const QRectF& cell) {
+    const QColor colour = accent(input.widgetId);
+    const double top = recentTop(input);
+    const double side = std::min(cell.width(), cell.height());
+    if (input.shape == Shape::Wide && cell.width() >= cell.height() * 1.5) {
+        const double pad = std::max(1.0, std::round(side / 8.0));
+        const double markWidth =
+            input.history != nullptr ? side : std::max(3.0, std::round(side * 0.25));
+        const QRectF mark(cell.left() + pad, cell.top() + pad, markWidth, cell.height() - 2 * pad);
+        if (input.history != nullptr)
+            drawSparkline(painter, mark, input, top, colour);
+        else
+            drawBar(painter, mark, level(input.headline, top), colour, Direction::Vertical);
+        const QRectF text(mark.right() + pad, cell.top() + pad,
+                          cell.right() - mark.right() - 2 * pad, cell.height() - 2 * pad);
+        drawFigures(painter, input.headline, text, textColour(input.panel));
+        return;
+    }
+    const double strip = input.history != nullptr ? std::max(4.0, std::round(side * 0.3))
+                                                  : std::max(3.0, std::round(side * 0.2));
+    const double gap = std::max(1.0, std::round(side / 16.0));
+    const QRectF bar(cell.left(), cell.bottom() - strip, cell.width(), strip);
+    if (input.history != nullptr)
+        drawSparkline(painter, bar, input, top, colour);
+    else
+        drawBar(painter, bar, level(input.headline, top), colour, Direction::Horizontal);
+    const QRectF text(cell.left(), cell.top(), cell.width(), cell.height() - strip - gap);
+    drawFigures(painter, input.headline, text, textColour(input.panel));
+}
+
+} // namespace
+
+QColor accent(const QString& widgetId) {
+    if (widgetId == QLatin1String("cpu"))
+        return QColor(0x2f, 0x80, 0xed); // blue
+    if (widgetId == QLatin1String("ram"))
+        return QColor(0x1f, 0x9d, 0x55); // green
+    if (widgetId == QLatin1String("gpu"))
+        return QColor(0xd9, 0x73, 0x0d); // orange
+    if (widgetId == QLatin1String("network"))
+        return QColor(0xd6, 0x40, 0x9f); // magenta
+    // FNV-1a over the id: the same hue in every run, unlike qHash's seeded one.
+    std::uint32_t hash = 2166136261u;
+    for (const QChar c : widgetId) {
+        hash ^= c.unicode();
+        hash *= 16777619u;
+    }
+    const int hue = int(hash % 360u);
+    // The darkest lightness at which the hue still reads on a dark panel.
+    for (int lightness = 90; lightness <= 200; lightness += 5) {
+        const QColor colour = QColor::fromHsl(hue, 190, lightness);
+        if (contrast(colour, panelColour(Panel::Dark)) >= 3.0)
+            return colour;
+    }
+    return QColor::fromHsl(hue, 190, 128);
+}
+
+QColor textColour(Panel panel) {
+    return panel == Panel::Dark ? QColor(0xf8, 0xf8, 0xf8) : QColor(0x14, 0x14, 0x14);
+}
+
+QColor panelColour(Panel panel) {
+    return panel == Panel::Dark ? QColor(0x2a, 0x2e, 0x32) : QColor(0xef, 0xf0, 0xf1);
+}
+
+double contrast(QColor a, QColor b) {
+    const double la = luminance(a) + 0.05;
+    const double lb = luminance(b) + 0.05;
+    return std::max(la, lb) / std::min(la, lb);
+}
+
+QString compactText(const Reading& reading, bool brief) {
+    const double value = reading.value;
+    if (!std::isfinite(value))
+        return kDash;
+    switch (reading.unit) {
+    case ReadingUnit::Ratio:
+        return QString::number(std::llround(std::clamp(value, 0.0, 1.0) * 100.0));
+    case ReadingUnit::Bytes:
+    case ReadingUnit::BytesPerSecond:
+        return value < 0.0 ? kDash : stepped(value, 1024.0, kBinary, brief);
+    case ReadingUnit::DegreesCelsius: {
+        const long long degrees = std::llround(std::clamp(value, -99.0, 999.0));
+        return QString::number(degrees) + QStringLiteral("\u00b0");
+    }
+    case ReadingUnit::Seconds:
+        return value < 0.0 ? kDash : seconds(value);
+    case ReadingUnit::RevolutionsPerMinute:
+    case ReadingUnit::Watts:
+    case ReadingUnit::Count:
+        return value < 0.0 ? kDash : stepped(value, 1000.0, kDecimal, brief);
+    }
+    return kDash;
+}
+
+double level(const Reading& reading, double scaleTop) {
+    const double value = reading.value;
+    if (!std::isfinite(value))
+        return std::nan("");
+    double fill = 0.0;
+    if (reading.unit == ReadingUnit::Ratio) {
+        fill = value;
+    } else if (std::isfinite(reading.maximum) && reading.maximum > 0.0) {
+        fill = value / reading.maximum;
+    } else if (std::isfinite(scaleTop) && scaleTop > 0.0) {
+        fill = value / scaleTop;
+    } else {
+        // A gigabit per second, in bytes, fills the bar; each tenfold below takes a step.
+        const double full = std::log10(1.0 + 125e6);
+        fill = std::log10(1.0 + std::max(0.0, value)) / full;
+    }
+    return std::clamp(fill, 0.0, 1.0);
+}
+
+QImage draw(const IconInput& input, QSize pixels, qreal dpr) {
+    QImage image = canvas(pixels, dpr);
+    QPainter painter(&image);
+    drawGauge(painter, input, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    return image;
+}
+
+QImage drawCombined(const std::vector<IconInput>& inputs, QSize pixels, qreal dpr) {
+    QImage image = canvas(pixels, dpr);
+    if (inputs.empty())
+        return image;
+    QPainter painter(&image);
+    const QRectF whole(QPointF(0, 0), QSizeF(pixels));
+    const int count = int(inputs.size());
+    const double side = std::min(whole.width(), whole.height());
+    if (side < 24.0 || count > 4) {
+        // A bar per gauge, side by side, filling from the bottom.
+        const double gap = 1.0;
+        const double width = std::floor((whole.width() - gap * (count - 1)) / count);
+        const double left = std::round((whole.width() - (width * count + gap * (count - 1))) / 2);
+        for (int i = 0; i < count; ++i) {
+            const IconInput& input = inputs[std::size_t(i)];
+            const QRectF bar(left + i * (width + gap), whole.top(), width, whole.height());
+            drawBar(painter, bar, level(input.headline, recentTop(input)), accent(input.widgetId),
+                    Direction::Vertical);
+        }
+        return image;
+    }
+    // A cell per gauge, two to a row.
+    const int columns = count == 1 ? 1 : 2;
+    const int rows = (count + columns - 1) / columns;
+    const double gap = 1.0;
+    const double cellWidth = std::floor((whole.width() - gap * (columns - 1)) / columns);
+    const double cellHeight = std::floor((whole.height() - gap * (rows - 1)) / rows);
+    for (int i = 0; i < count; ++i) {
+        IconInput input = inputs[std::size_t(i)];
+        input.shape = Shape::Square;
+        const QRectF cell((i % columns) * (cellWidth + gap), (i / columns) * (cellHeight + gap),
+                          cellWidth, cellHeight);
+        drawGauge(painter, input, cell);
+    }
+    return image;
+}
+
+} // namespace velto::ReadingIcon
