@@ -227,6 +227,24 @@ TEST(ReadingIconLook, TheLevelBarFillsAsFarAsTheValue) {
     }
 }
 
+TEST(ReadingIconLook, TheSparklineRisesWithTheRecentValues) {
+    const auto height = [](double value) {
+        HistoryRing ring;
+        for (int t = 0; t <= 60; ++t)
+            ring.append({double(t), value});
+        IconInput traced = input("network", reading(ReadingUnit::Ratio, value), Panel::Light);
+        traced.history = &ring;
+        traced.now = 60.0;
+        const QImage shown = onPanel(ReadingIcon::draw(traced, QSize(32, 32), 1.0), Panel::Light);
+        int filled = 0;
+        for (int y = 0; y < 32; ++y)
+            filled += shown.pixelColor(16, y) == ReadingIcon::accent("network");
+        return filled;
+    };
+    EXPECT_GT(height(0.25), 0);
+    EXPECT_GE(height(0.75), height(0.25) * 2);
+}
+
 TEST(ReadingIconLook, TheCombinedItemShowsEachGaugeInItsAccent) {
     for (const int side : {16, 22, 24, 32}) {
         const QImage shown =
