@@ -1,5 +1,6 @@
 // The combined item on velto's own bar: its layout, its clicks and renders.
 
+#include "ControllerOn.h"
 #include "MenuBar/PassthroughHostingView.h"
 #include "MenuBar/PopoverShower.h"
 #include "MenuBar/StatusBarController.h"
@@ -22,8 +23,10 @@ using test::gauge;
 
 namespace {
 
-class CompactModeTest : public testing::Test {
+class CompactModeTest : public testing::Test, protected test::ControllerOn<platform::OwnStatusBar> {
 protected:
+    CompactModeTest() : ControllerOn(QStringLiteral("org.velto.compact-mode")) {}
+
     static void settle() {
         QCoreApplication::sendPostedEvents();
         QTest::qWait(10);
@@ -49,13 +52,6 @@ protected:
                 shown.push_back(id);
         return shown;
     }
-
-    platform::UserDefaults defaults{QStringLiteral("org.velto.compact-mode")};
-    SettingsStore settings{defaults};
-    PluginLoader loader{defaults};
-    platform::OwnStatusBar bar;
-    PopoverShower shower;
-    StatusBarController controller{settings, loader, nullptr, bar, shower};
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "MenuBar/StatusBarController.h"
 
+#include "ControllerOn.h"
 #include "MenuBar/PassthroughHostingView.h"
 #include "MenuBar/PopoverContent.h"
 #include "MenuBar/PopoverShower.h"
@@ -36,8 +37,11 @@ const platform::OwnStatusItem& own(const platform::StatusItem* item) {
     return *static_cast<const platform::OwnStatusItem*>(item);
 }
 
-class StatusBarControllerTest : public testing::Test {
+class StatusBarControllerTest : public testing::Test,
+                                protected test::ControllerOn<platform::OwnStatusBar> {
 protected:
+    StatusBarControllerTest() : ControllerOn(QStringLiteral("org.velto.status-bar-controller")) {}
+
     static void settle() {
         QCoreApplication::sendPostedEvents();
         QTest::qWait(10);
@@ -54,13 +58,6 @@ protected:
         }
         return image;
     }
-
-    platform::UserDefaults defaults{QStringLiteral("org.velto.status-bar-controller")};
-    SettingsStore settings{defaults};
-    PluginLoader loader{defaults};
-    platform::OwnStatusBar bar;
-    PopoverShower shower;
-    StatusBarController controller{settings, loader, nullptr, bar, shower};
 };
 
 } // namespace
