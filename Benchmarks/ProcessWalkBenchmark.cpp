@@ -3,6 +3,7 @@
 // temporary folder so that every machine walks the same number of processes; every tenth
 // name fills the 15 characters of comm, so the walk reads its command line too.
 #include "ProcessCore/ProcessTable.h"
+#include "Support/BareFileRead.h"
 #include "Support/RatioRun.h"
 
 #include <array>
@@ -103,20 +104,9 @@ void BM_BareProcessFileReads(benchmark::State& state) {
     static std::array<char, 1 << 16> buffer;
     const Fixture& f = fixture();
     for (auto _ : state) {
-        std::size_t total = 0;
+        long long total = 0;
         for (const std::string& path : f.files) {
-            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) {
-                continue;
-            }
-            for (;;) {
-                const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-                if (got <= 0) {
-                    break;
-                }
-                total += static_cast<std::size_t>(got);
-            }
-            ::close(fd);
+            total += velto::bench::bareRead(path.c_str(), buffer);
         }
         benchmark::DoNotOptimize(total);
         benchmark::DoNotOptimize(buffer.data());

@@ -9,25 +9,35 @@
 
 namespace velto::bench {
 
+/// Opens @p path, reads it to the end into @p buffer and closes it, as a /proc file is
+/// read afresh each time; the bytes read, or -1 when it cannot be opened.
+inline long long bareRead(const char* path, std::array<char, 1 << 16>& buffer) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    long long total = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got <= 0) {
+            break;
+        }
+        total += got;
+    }
+    ::close(fd);
+    return total;
+}
+
 /// The floor under a gauge's tick: opening, reading to the end and closing @p path on
 /// every iteration, as a /proc file is filled in by the kernel on every read.
 inline void bareFileReads(benchmark::State& state, const char* path) {
     static std::array<char, 1 << 16> buffer;
     for (auto _ : state) {
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
+        const long long total = bareRead(path, buffer);
+        if (total < 0) {
             state.SkipWithError((std::string("cannot open ") + path).c_str());
             break;
         }
-        std::size_t total = 0;
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-            if (got <= 0) {
-                break;
-            }
-            total += static_cast<std::size_t>(got);
-        }
-        ::close(fd);
         benchmark::DoNotOptimize(total);
         benchmark::DoNotOptimize(buffer.data());
     }

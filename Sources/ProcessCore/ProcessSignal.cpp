@@ -1,9 +1,9 @@
 #include "ProcessCore/ProcessSignal.h"
 
+#include "GaugeKit/ProcFileReader.h"
 #include "GaugeKit/RootFolder.h"
 #include "ProcessCore/ProcessStatParser.h"
 
-#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -13,33 +13,6 @@
 
 namespace velto::ProcessSignal {
 namespace {
-
-// A stat or status file of one process, read whole; absent when it cannot be.
-std::optional<std::string> readSmall(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::string text;
-    std::array<char, 4096> chunk{};
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-        if (got > 0) {
-            text.append(chunk.data(), static_cast<std::size_t>(got));
-            if (text.size() > (std::size_t{1} << 20)) {
-                ::close(fd);
-                return std::nullopt;
-            }
-        } else if (got == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ::close(fd);
-            return std::nullopt;
-        }
-    }
-    ::close(fd);
-    return text;
-}
 
 class Descriptor {
 public:
@@ -71,7 +44,9 @@ Result send(std::string_view rootFolder, pid_t pid, std::uint64_t expectedStartT
     // it is the one expected.
     const std::string folder =
         underRootFolder(rootFolder, "proc/" + std::to_string(static_cast<long long>(pid)));
-    const std::optional<std::string> statText = readSmall(folder + "/stat");
+    // Each file is read once, by a reader that closes it when done.
+    ProcFileReader statFile(folder + "/stat");
+    const std::optional<std::string_view> statText = statFile.read();
     if (!statText) {
         return Result::Gone;
     }
@@ -85,7 +60,8 @@ Result send(std::string_view rootFolder, pid_t pid, std::uint64_t expectedStartT
     if (stat->state == 'Z' || stat->state == 'X') {
         return Result::Gone;
     }
-    const std::optional<std::string> status = readSmall(folder + "/status");
+    ProcFileReader statusFile(folder + "/status");
+    const std::optional<std::string_view> status = statusFile.read();
     const std::optional<uid_t> uid =
         status ? ProcessStatParser::parseRealUid(*status) : std::nullopt;
     if (!uid) {
