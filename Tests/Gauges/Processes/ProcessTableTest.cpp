@@ -1,5 +1,6 @@
 #include "ProcessCore/ProcessTable.h"
 
+#include "GaugeKit/RootFolder.h"
 #include "ProcessFixture.h"
 
 #include <algorithm>
@@ -114,6 +115,18 @@ TEST_F(ProcessTableTest, ReadsTheCommandLineOnlyForNamesCutAt15) {
     EXPECT_EQ(find(samples, 21)->name, "short");
     // stat, statm and status of each, and one cmdline.
     EXPECT_EQ(table.filesOpened(), 7u);
+}
+
+TEST_F(ProcessTableTest, FindsThisProcessInTheRunningSystem) {
+    ProcessTable table{std::string(kSystemRootFolder)};
+    const std::vector<ProcessSample>& samples = table.walk();
+    const ProcessSample* self = find(samples, ::getpid());
+    ASSERT_TRUE(self);
+    EXPECT_EQ(self->name, "ProcessCoreTests");
+    EXPECT_EQ(self->uid, ::getuid());
+    EXPECT_GT(self->residentBytes, 0u);
+    EXPECT_GT(self->startTime, 0u);
+    EXPECT_FALSE(find(samples, 2)) << "kthreadd is a kernel thread";
 }
 
 TEST_F(ProcessTableTest, AMissingProcFolderGivesNoProcesses) {
