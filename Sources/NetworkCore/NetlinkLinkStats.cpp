@@ -3,6 +3,7 @@
 #include "NetworkCore/NetlinkDump.h"
 #include "NetworkCore/NetlinkInterfaces.h"
 
+#include <GaugeKit/UniqueDescriptor.h>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -19,22 +20,6 @@ namespace {
 constexpr int kMaxBuffers = 4096;
 // The one request this file sends carries this number; its replies carry it too.
 constexpr std::uint32_t kSequence = 1;
-
-class Socket {
-public:
-    Socket() : m_fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE)) {}
-    ~Socket() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 } // namespace
 
@@ -60,8 +45,8 @@ std::optional<LinkStats64> parseMessage(std::span<const std::byte> message) {
 
 bool read(LinkStats64Table& table) {
     table.clear();
-    const Socket socket;
-    if (socket.fd() < 0) {
+    const UniqueDescriptor socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+    if (socket.get() < 0) {
         return false;
     }
     struct {
@@ -76,7 +61,7 @@ bool read(LinkStats64Table& table) {
     request.message.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(socket.fd(), &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel),
+    if (::sendto(socket.get(), &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel),
                  sizeof kernel) != static_cast<ssize_t>(sizeof request)) {
         return false;
     }
@@ -87,7 +72,7 @@ bool read(LinkStats64Table& table) {
     for (int round = 0; round < kMaxBuffers && status == NetlinkDump::Status::More; ++round) {
         // The kernel fills the first buffer while it takes the request and each next one
         // while it is read, so there is always something to read: never wait.
-        const ssize_t got = ::recv(socket.fd(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+        const ssize_t got = ::recv(socket.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
         if (got <= 0) {
             status = NetlinkDump::Status::Failed;
             break;

@@ -2,6 +2,7 @@
 
 #include "GaugeKit/ProcFileReader.h"
 #include "GaugeKit/RootFolder.h"
+#include "GaugeKit/UniqueDescriptor.h"
 #include "ProcessCore/ProcessStatParser.h"
 
 #include <cerrno>
@@ -12,31 +13,11 @@
 #include <unistd.h>
 
 namespace velto::ProcessSignal {
-namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-} // namespace
-
 Result send(std::string_view rootFolder, pid_t pid, std::uint64_t expectedStartTime, int signal) {
     if (pid <= 0) {
         return Result::Failed;
     }
-    const Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    const UniqueDescriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     if (process.get() < 0) {
         return errno == ESRCH ? Result::Gone : Result::Failed;
     }
