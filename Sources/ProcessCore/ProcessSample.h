@@ -1,8 +1,11 @@
 #pragma once
 
+#include "ProcessCore/DrmClient.h"
+
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace velto {
 
@@ -17,6 +20,12 @@ struct ProcessSample {
     /// User and system time together, in clock ticks.
     std::uint64_t cpuTicks = 0;
     std::uint64_t residentBytes = 0;
+    /// The distinct DRM clients the process holds open, each once however many of its
+    /// descriptors lead to it; read only by a walk that asks for them.
+    std::vector<DrmClient> gpuClients{};
+    /// Whether the walk read the process's descriptors: false when it was not asked to or
+    /// was not allowed to (another user's process), and gpuClients then says nothing.
+    bool gpuClientsRead = false;
 };
 
 /// What names one process across readings.

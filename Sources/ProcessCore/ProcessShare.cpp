@@ -22,16 +22,19 @@ struct Ranked {
 
 // The previous order's rows still present, in that order, then the best of the others;
 // then a row moves above the one over it only when it passes it by the margin. Each move
-// mends an inversion of the plain order, so the passes end.
-std::vector<ProcessKey> stableTop(const std::vector<ProcessShareRow>& rows,
-                                  const std::vector<ProcessKey>& previousOrder, std::size_t count,
-                                  Hysteresis hysteresis,
-                                  const std::function<double(const ProcessShareRow&)>& valueOf) {
+// mends an inversion of the plain order, so the passes end. Rows without a value are not
+// listed.
+std::vector<ProcessKey>
+stableTop(const std::vector<ProcessShareRow>& rows, const std::vector<ProcessKey>& previousOrder,
+          std::size_t count, Hysteresis hysteresis,
+          const std::function<std::optional<double>(const ProcessShareRow&)>& valueOf) {
     std::vector<Ranked> kept;
     std::vector<Ranked> others;
     others.reserve(rows.size());
     for (const ProcessShareRow& row : rows) {
-        others.push_back({keyOf(row.sample), valueOf(row)});
+        if (const std::optional<double> value = valueOf(row)) {
+            others.push_back({keyOf(row.sample), *value});
+        }
     }
     for (const ProcessKey& key : previousOrder) {
         const auto found = std::find_if(others.begin(), others.end(),
@@ -72,9 +75,10 @@ std::vector<ProcessKey> stableTop(const std::vector<ProcessShareRow>& rows,
 
 } // namespace
 
-std::vector<ProcessShareRow> compute(const std::vector<ProcessSample>& previous,
-                                     const std::vector<ProcessSample>& current,
-                                     std::uint64_t elapsedTicks) {
+namespace {
+
+// Sorted pointers into @p previous, for finding each current process's earlier sample.
+std::vector<const ProcessSample*> sortedByKey(const std::vector<ProcessSample>& previous) {
     std::vector<const ProcessSample*> before;
     before.reserve(previous.size());
     for (const ProcessSample& sample : previous) {
@@ -83,38 +87,159 @@ std::vector<ProcessShareRow> compute(const std::vector<ProcessSample>& previous,
     std::sort(before.begin(), before.end(), [](const ProcessSample* a, const ProcessSample* b) {
         return keyLess(keyOf(*a), keyOf(*b));
     });
+    return before;
+}
 
+const ProcessSample* findSample(const std::vector<const ProcessSample*>& before,
+                                const ProcessKey& key) {
+    const auto found = std::lower_bound(
+        before.begin(), before.end(), key,
+        [](const ProcessSample* a, const ProcessKey& k) { return keyLess(keyOf(*a), k); });
+    return found != before.end() && keyOf(**found) == key ? *found : nullptr;
+}
+
+std::uint64_t growth(std::uint64_t then, std::uint64_t now) {
+    return now > then ? now - then : 0;
+}
+
+// One engine of one device, with the share of it that the process's clients took.
+struct EngineShare {
+    const std::string* device;
+    const std::string* engine;
+    std::uint32_t capacity;
+    double share;
+};
+
+// The share of one engine that one client took between two readings; absent where the
+// readings cannot tell (cycles without a clock that moved, time without wall time).
+std::optional<double> engineShare(const DrmEngineUse& then, const DrmEngineUse& now,
+                                  std::uint64_t elapsedNanoseconds) {
+    if (now.countsCycles() && then.countsCycles()) {
+        const std::uint64_t clock = growth(then.totalCycles, now.totalCycles);
+        if (clock == 0) {
+            return std::nullopt;
+        }
+        return static_cast<double>(growth(then.cycles, now.cycles)) / static_cast<double>(clock);
+    }
+    if (now.hasBusyTime && then.hasBusyTime && elapsedNanoseconds != 0) {
+        return static_cast<double>(growth(then.busyNanoseconds, now.busyNanoseconds)) /
+               static_cast<double>(elapsedNanoseconds);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<double> gpuShare(const ProcessSample& previous, const ProcessSample& current,
+                               std::uint64_t elapsedNanoseconds) {
+    if (!previous.gpuClientsRead || !current.gpuClientsRead || keyOf(previous) != keyOf(current)) {
+        return std::nullopt;
+    }
+    std::vector<EngineShare> engines;
+    for (const DrmClient& client : current.gpuClients) {
+        const auto then = std::find_if(previous.gpuClients.begin(), previous.gpuClients.end(),
+                                       [&](const DrmClient& c) { return c.key == client.key; });
+        if (then == previous.gpuClients.end()) {
+            continue;
+        }
+        for (const DrmEngineUse& engine : client.engines) {
+            const auto before =
+                std::find_if(then->engines.begin(), then->engines.end(),
+                             [&](const DrmEngineUse& e) { return e.name == engine.name; });
+            const std::optional<double> share =
+                before == then->engines.end() ? std::nullopt
+                                              : engineShare(*before, engine, elapsedNanoseconds);
+            if (!share) {
+                continue;
+            }
+            const auto same =
+                std::find_if(engines.begin(), engines.end(), [&](const EngineShare& e) {
+                    return *e.device == client.key.device && *e.engine == engine.name;
+                });
+            if (same == engines.end()) {
+                engines.push_back({&client.key.device, &engine.name, engine.capacity, *share});
+            } else {
+                same->capacity = std::max(same->capacity, engine.capacity);
+                same->share += *share;
+            }
+        }
+    }
+    // The busiest engine: an engine cannot be busier than all the time there was, and
+    // engines working side by side do not add up to a fuller GPU.
+    double busiest = 0.0;
+    for (const EngineShare& engine : engines) {
+        busiest = std::max(busiest, std::min(1.0, engine.share / engine.capacity));
+    }
+    return busiest;
+}
+
+namespace {
+
+std::vector<ProcessShareRow> rowsOf(const std::vector<ProcessSample>& previous,
+                                    const std::vector<ProcessSample>& current,
+                                    std::uint64_t elapsedTicks,
+                                    std::optional<std::uint64_t> elapsedNanoseconds) {
+    const std::vector<const ProcessSample*> before = sortedByKey(previous);
     std::vector<ProcessShareRow> rows;
     rows.reserve(current.size());
     for (const ProcessSample& sample : current) {
-        ProcessShareRow row{sample, std::nullopt};
-        const ProcessKey key = keyOf(sample);
-        const auto found = std::lower_bound(
-            before.begin(), before.end(), key,
-            [](const ProcessSample* a, const ProcessKey& k) { return keyLess(keyOf(*a), k); });
-        if (elapsedTicks != 0 && found != before.end() && keyOf(**found) == key) {
-            const std::uint64_t then = (*found)->cpuTicks;
-            const std::uint64_t delta = sample.cpuTicks > then ? sample.cpuTicks - then : 0;
-            row.share = static_cast<double>(delta) / static_cast<double>(elapsedTicks);
+        ProcessShareRow row{sample, std::nullopt, std::nullopt};
+        if (const ProcessSample* then = findSample(before, keyOf(sample))) {
+            if (elapsedTicks != 0) {
+                row.share = static_cast<double>(growth(then->cpuTicks, sample.cpuTicks)) /
+                            static_cast<double>(elapsedTicks);
+            }
+            if (elapsedNanoseconds) {
+                row.gpuShare = gpuShare(*then, sample, *elapsedNanoseconds);
+            }
         }
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
+} // namespace
+
+std::vector<ProcessShareRow> compute(const std::vector<ProcessSample>& previous,
+                                     const std::vector<ProcessSample>& current,
+                                     std::uint64_t elapsedTicks) {
+    return rowsOf(previous, current, elapsedTicks, std::nullopt);
+}
+
+std::vector<ProcessShareRow> compute(const std::vector<ProcessSample>& previous,
+                                     const std::vector<ProcessSample>& current,
+                                     std::uint64_t elapsedTicks, std::uint64_t elapsedNanoseconds) {
+    return rowsOf(previous, current, elapsedTicks, elapsedNanoseconds);
+}
+
 std::vector<ProcessKey> topByShare(const std::vector<ProcessShareRow>& rows,
                                    const std::vector<ProcessKey>& previousOrder, std::size_t count,
                                    Hysteresis hysteresis) {
     return stableTop(rows, previousOrder, count, hysteresis,
-                     [](const ProcessShareRow& row) { return row.share.value_or(0.0); });
+                     [](const ProcessShareRow& row) -> std::optional<double> {
+                         return row.share.value_or(0.0);
+                     });
 }
 
 std::vector<ProcessKey> topByMemory(const std::vector<ProcessShareRow>& rows,
                                     const std::vector<ProcessKey>& previousOrder, std::size_t count,
                                     Hysteresis hysteresis) {
-    return stableTop(rows, previousOrder, count, hysteresis, [](const ProcessShareRow& row) {
-        return static_cast<double>(row.sample.residentBytes);
-    });
+    return stableTop(rows, previousOrder, count, hysteresis,
+                     [](const ProcessShareRow& row) -> std::optional<double> {
+                         return static_cast<double>(row.sample.residentBytes);
+                     });
+}
+
+std::vector<ProcessKey> topByGpu(const std::vector<ProcessShareRow>& rows,
+                                 const std::vector<ProcessKey>& previousOrder, std::size_t count,
+                                 Hysteresis hysteresis) {
+    return stableTop(rows, previousOrder, count, hysteresis,
+                     [](const ProcessShareRow& row) -> std::optional<double> {
+                         if (row.sample.gpuClients.empty()) {
+                             return std::nullopt;
+                         }
+                         return row.gpuShare.value_or(0.0);
+                     });
 }
 
 } // namespace velto::ProcessShare

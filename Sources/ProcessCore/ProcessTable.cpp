@@ -1,8 +1,10 @@
 #include "ProcessCore/ProcessTable.h"
 
 #include "GaugeKit/RootFolder.h"
+#include "ProcessCore/DrmFdinfoParser.h"
 #include "ProcessCore/ProcessStatParser.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +13,8 @@
 namespace velto {
 namespace {
 
-bool isPid(const char* name) {
+// A pid in /proc, or a descriptor number in /proc/<pid>/fd.
+bool isNumber(const char* name) {
     if (*name == '\0') {
         return false;
     }
@@ -115,8 +118,72 @@ bool ProcessTable::readProcess(int procFolder, std::string_view pid, ProcessSamp
     return true;
 }
 
-const std::vector<ProcessSample>& ProcessTable::walk() {
+void ProcessTable::readGpuClients(int procFolder, std::string_view pid, ProcessSample& sample) {
+    sample.gpuClients.clear();
+    sample.gpuClientsRead = false;
+    m_path.assign(pid);
+    m_path += "/fd";
+    const int descriptors =
+        ::openat(procFolder, m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ++m_filesOpened;
+    if (descriptors < 0) {
+        // EACCES: another user's process, whose descriptors only root may look at.
+        return;
+    }
+    DIR* folder = ::fdopendir(descriptors);
+    if (folder == nullptr) {
+        ::close(descriptors);
+        return;
+    }
+    sample.gpuClientsRead = true;
+    // A DRM node's path is short ("/dev/dri/renderD128"); a longer target is not one.
+    char target[64];
+    while (const dirent* entry = ::readdir(folder)) {
+        if (!isNumber(entry->d_name)) {
+            continue;
+        }
+        // The link names what the descriptor is open on without opening anything:
+        // sockets, pipes and files are passed over for the price of one readlink.
+        const ssize_t length = ::readlinkat(descriptors, entry->d_name, target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target ||
+            !DrmFdinfoParser::isDrmDevicePath(
+                std::string_view(target, static_cast<std::size_t>(length)))) {
+            continue;
+        }
+        m_fdinfoName.assign("fdinfo/");
+        m_fdinfoName += entry->d_name;
+        // The descriptor may have been closed, or reused for something else, since.
+        const std::optional<std::string_view> fdinfo = read(procFolder, pid, m_fdinfoName);
+        std::optional<DrmClient> client = fdinfo ? DrmFdinfoParser::parse(*fdinfo) : std::nullopt;
+        if (!client) {
+            continue;
+        }
+        const bool known =
+            std::any_of(sample.gpuClients.begin(), sample.gpuClients.end(),
+                        [&](const DrmClient& other) { return other.key == client->key; });
+        if (!known) {
+            sample.gpuClients.push_back(std::move(*client));
+        }
+    }
+    ::closedir(folder);
+    holdLargest(sample.gpuClients);
+}
+
+void ProcessTable::holdLargest(std::vector<DrmClient>& clients) {
+    for (DrmClient& client : clients) {
+        const auto held = std::lower_bound(
+            m_heldClients.begin(), m_heldClients.end(), client.key,
+            [](const DrmClient& a, const DrmClientKey& key) { return a.key < key; });
+        if (held != m_heldClients.end() && held->key == client.key) {
+            DrmFdinfoParser::holdLargest(*held, client);
+        }
+        m_seenClients.push_back(client);
+    }
+}
+
+const std::vector<ProcessSample>& ProcessTable::walk(GpuClients gpu) {
     m_count = 0;
+    m_seenClients.clear();
     DIR* folder = ::opendir(m_procFolder.c_str());
     if (folder == nullptr) {
         m_samples.resize(0);
@@ -124,17 +191,35 @@ const std::vector<ProcessSample>& ProcessTable::walk() {
     }
     const int procFolder = ::dirfd(folder);
     while (const dirent* entry = ::readdir(folder)) {
-        if (!isPid(entry->d_name)) {
+        if (!isNumber(entry->d_name)) {
             continue;
         }
         if (m_count == m_samples.size()) {
             m_samples.emplace_back();
         }
-        if (readProcess(procFolder, entry->d_name, m_samples[m_count])) {
+        ProcessSample& sample = m_samples[m_count];
+        if (readProcess(procFolder, entry->d_name, sample)) {
+            if (gpu == GpuClients::Read) {
+                readGpuClients(procFolder, entry->d_name, sample);
+            } else {
+                sample.gpuClients.clear();
+                sample.gpuClientsRead = false;
+            }
             ++m_count;
         }
     }
     ::closedir(folder);
+    // A client shared by processes after a fork is held at the largest any of them showed.
+    std::stable_sort(m_seenClients.begin(), m_seenClients.end(),
+                     [](const DrmClient& a, const DrmClient& b) { return a.key < b.key; });
+    m_heldClients.clear();
+    for (DrmClient& client : m_seenClients) {
+        if (!m_heldClients.empty() && m_heldClients.back().key == client.key) {
+            DrmFdinfoParser::holdLargest(client, m_heldClients.back());
+        } else {
+            m_heldClients.push_back(std::move(client));
+        }
+    }
     // Shrinking keeps the capacity, and the names' storage in the entries kept.
     m_samples.resize(m_count);
     return m_samples;
