@@ -132,7 +132,8 @@ std::optional<double> engineShare(const DrmEngineUse& then, const DrmEngineUse& 
 
 std::optional<double> gpuShare(const ProcessSample& previous, const ProcessSample& current,
                                std::uint64_t elapsedNanoseconds) {
-    if (!previous.gpuClientsRead || !current.gpuClientsRead || keyOf(previous) != keyOf(current)) {
+    if (elapsedNanoseconds == 0 || !previous.gpuClientsRead || !current.gpuClientsRead ||
+        keyOf(previous) != keyOf(current)) {
         return std::nullopt;
     }
     std::vector<EngineShare> engines;

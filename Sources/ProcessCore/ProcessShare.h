@@ -50,7 +50,8 @@ std::vector<ProcessShareRow> compute(const std::vector<ProcessSample>& previous,
                                      const std::vector<ProcessSample>& current,
                                      std::uint64_t elapsedTicks, std::uint64_t elapsedNanoseconds);
 
-/// The GPU share of one process from its two samples, as compute() gives it.
+/// The GPU share of one process from its two samples, as compute() gives it; absent for
+/// two different processes and with no elapsed time.
 std::optional<double> gpuShare(const ProcessSample& previous, const ProcessSample& current,
                                std::uint64_t elapsedNanoseconds);
 

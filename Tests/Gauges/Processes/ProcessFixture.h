@@ -5,7 +5,9 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace velto::test {
 
@@ -45,6 +47,18 @@ inline void writeProcess(const FixtureRoot& root, const FixtureProcess& p) {
                    std::to_string(p.pid) + "\nUid:\t" + id + '\t' + id + '\t' + id + '\t' + id +
                    "\nGid:\t100\t100\t100\t100\n");
     root.write(folder + QStringLiteral("cmdline"), p.commandLine);
+}
+
+/// Descriptor @p fd of process @p pid: its fd/<fd> link to @p target (a path, or what the
+/// kernel writes for things without one, "socket:[4421]"), and its fdinfo text.
+inline void writeDescriptor(const FixtureRoot& root, pid_t pid, int fd, const std::string& target,
+                            std::string_view fdinfo) {
+    const QString folder = root.path() + QStringLiteral("/proc/%1/fd").arg(pid);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const std::string link = (folder + QStringLiteral("/%1").arg(fd)).toStdString();
+    ::unlink(link.c_str());
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
+    root.write(QStringLiteral("proc/%1/fdinfo/%2").arg(pid).arg(fd), fdinfo);
 }
 
 inline void removeProcess(const FixtureRoot& root, pid_t pid) {

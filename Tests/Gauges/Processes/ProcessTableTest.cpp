@@ -1,9 +1,11 @@
 #include "ProcessCore/ProcessTable.h"
 
+#include "DrmFdinfoTexts.h"
 #include "GaugeKit/RootFolder.h"
 #include "ProcessFixture.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -127,6 +129,120 @@ TEST_F(ProcessTableTest, FindsThisProcessInTheRunningSystem) {
     EXPECT_GT(self->residentBytes, 0u);
     EXPECT_GT(self->startTime, 0u);
     EXPECT_FALSE(find(samples, 2)) << "kthreadd is a kernel thread";
+
+    // Its descriptors can be read, and none of them is a DRM client.
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const ProcessSample* again = find(table.walk(ProcessTable::GpuClients::Read), ::getpid());
+    ::close(null);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->gpuClientsRead);
+    EXPECT_TRUE(again->gpuClients.empty());
+}
+
+std::vector<std::uint64_t> clientIds(const ProcessSample& sample) {
+    std::vector<std::uint64_t> ids;
+    for (const DrmClient& client : sample.gpuClients) {
+        ids.push_back(client.key.id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::uint64_t renderTime(const ProcessSample& sample) {
+    for (const DrmEngineUse& engine : sample.gpuClients.at(0).engines) {
+        if (engine.name == "render") {
+            return engine.busyNanoseconds;
+        }
+    }
+    return 0;
+}
+
+TEST_F(ProcessTableTest, ReadsEachDrmClientOnceFromDrmDescriptorsOnlyAndOnlyWhenAsked) {
+    using test::writeDescriptor;
+    test::writeProcess(root, {.pid = 500, .comm = "game", .commandLine = {}});
+    // One client open through two descriptors, another through the primary node.
+    writeDescriptor(root, 500, 3, "/dev/dri/renderD128", test::i915Fdinfo(7, 1000));
+    writeDescriptor(root, 500, 4, "/dev/dri/renderD128", test::i915Fdinfo(7, 1000));
+    writeDescriptor(root, 500, 5, "/dev/dri/card0", test::i915Fdinfo(9, 50));
+    // Not DRM descriptors, whose fdinfo is never opened even where it looks like a client's.
+    writeDescriptor(root, 500, 6, "socket:[4421]", test::i915Fdinfo(99, 1));
+    writeDescriptor(root, 500, 7, "/dev/null", "pos:\t0\nflags:\t02\n");
+    writeDescriptor(root, 500, 8, "pipe:[1177]", "pos:\t0\n");
+    // DRM descriptors that are no countable client: closed since the listing, no client id.
+    writeDescriptor(root, 500, 9, "/dev/dri/renderD128", "");
+    root.remove(QStringLiteral("proc/500/fdinfo/9"));
+    writeDescriptor(root, 500, 10, "/dev/dri/renderD129",
+                    "drm-driver:\tamdgpu\ndrm-engine-gfx:\t5 ns\n");
+    // Descriptors that cannot be listed (another user's process): nothing known.
+    test::writeProcess(root, {.pid = 501, .comm = "private", .commandLine = {}});
+    test::writeProcess(root, {.pid = 502, .comm = "shell", .commandLine = {}});
+    writeDescriptor(root, 502, 0, "/dev/pts/0", "pos:\t0\n");
+
+    ProcessTable table(root.folder());
+    for (const ProcessSample& sample : table.walk()) {
+        EXPECT_TRUE(sample.gpuClients.empty());
+        EXPECT_FALSE(sample.gpuClientsRead);
+    }
+    // stat, statm and status of each: no descriptor is looked at.
+    EXPECT_EQ(table.filesOpened(), 9u);
+
+    const std::vector<ProcessSample>& samples = table.walk(ProcessTable::GpuClients::Read);
+    const ProcessSample* game = find(samples, 500);
+    ASSERT_TRUE(game);
+    EXPECT_TRUE(game->gpuClientsRead);
+    EXPECT_EQ(clientIds(*game), (std::vector<std::uint64_t>{7, 9}));
+    for (const DrmClient& client : game->gpuClients) {
+        EXPECT_EQ(client.driver, "i915");
+        EXPECT_EQ(client.key.device, "0000:00:02.0");
+    }
+    EXPECT_FALSE(find(samples, 501)->gpuClientsRead);
+    EXPECT_TRUE(find(samples, 502)->gpuClientsRead);
+    EXPECT_TRUE(find(samples, 502)->gpuClients.empty());
+    // Each process's three files and fd folder, and the fdinfo of descriptors 3, 4, 5, 9
+    // and 10 alone.
+    EXPECT_EQ(table.filesOpened(), 9u + 3u * 4u + 5u);
+
+    // Asked no more: the clients go.
+    EXPECT_TRUE(find(table.walk(), 500)->gpuClients.empty());
+}
+
+TEST_F(ProcessTableTest, ProcessesSharingAClientAfterAForkEachHoldIt) {
+    test::writeProcess(root, {.pid = 600, .comm = "parent", .startTime = 10, .commandLine = {}});
+    test::writeProcess(root, {.pid = 601, .comm = "child", .startTime = 11, .commandLine = {}});
+    test::writeDescriptor(root, 600, 12, "/dev/dri/renderD128", test::i915Fdinfo(30, 4000));
+    test::writeDescriptor(root, 601, 12, "/dev/dri/renderD128", test::i915Fdinfo(30, 4000));
+    test::writeDescriptor(root, 601, 13, "/dev/dri/renderD128", test::i915Fdinfo(30, 4000));
+    ProcessTable table(root.folder());
+    const std::vector<ProcessSample>& samples = table.walk(ProcessTable::GpuClients::Read);
+    for (const pid_t pid : {600, 601}) {
+        ASSERT_TRUE(find(samples, pid));
+        EXPECT_EQ(clientIds(*find(samples, pid)), (std::vector<std::uint64_t>{30})) << pid;
+        EXPECT_EQ(renderTime(*find(samples, pid)), 4000u) << pid;
+    }
+}
+
+TEST_F(ProcessTableTest, EngineTimesStayAtTheLargestValueSeenUntilTheDriverCatchesUp) {
+    test::writeProcess(root, {.pid = 700, .comm = "player", .commandLine = {}});
+    const auto render = [&](unsigned long long nanoseconds) {
+        test::writeDescriptor(root, 700, 3, "/dev/dri/renderD128",
+                              test::i915Fdinfo(41, nanoseconds));
+    };
+    constexpr auto kRead = ProcessTable::GpuClients::Read;
+    ProcessTable table(root.folder());
+    render(5000);
+    EXPECT_EQ(renderTime(*find(table.walk(kRead), 700)), 5000u);
+    render(4000);
+    EXPECT_EQ(renderTime(*find(table.walk(kRead), 700)), 5000u);
+    render(4500);
+    EXPECT_EQ(renderTime(*find(table.walk(kRead), 700)), 5000u);
+    render(6000);
+    EXPECT_EQ(renderTime(*find(table.walk(kRead), 700)), 6000u);
+
+    // A walk without the clients forgets them: a client id handed out again later is a
+    // new client, whose smaller time is its own.
+    table.walk();
+    render(100);
+    EXPECT_EQ(renderTime(*find(table.walk(kRead), 700)), 100u);
 }
 
 TEST_F(ProcessTableTest, AMissingProcFolderGivesNoProcesses) {
