@@ -182,6 +182,7 @@ void ProcessTable::holdLargest(std::vector<DrmClient>& clients) {
 }
 
 const std::vector<ProcessSample>& ProcessTable::walk(GpuClients gpu) {
+    m_walkTime = std::chrono::steady_clock::now();
     m_count = 0;
     m_seenClients.clear();
     DIR* folder = ::opendir(m_procFolder.c_str());

@@ -3,6 +3,7 @@
 #include "ProcessCore/DrmClient.h"
 #include "ProcessCore/ProcessSample.h"
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -33,6 +34,10 @@ public:
     /// walks saw for the same client (DrmFdinfoParser::holdLargest).
     const std::vector<ProcessSample>& walk(GpuClients gpu = GpuClients::Skip);
 
+    /// When the last walk began, on the clock DRM engine times are counted on: the wall
+    /// time between two walks is what ProcessShare::compute() sets GPU time against.
+    std::chrono::steady_clock::time_point lastWalkTime() const { return m_walkTime; }
+
     /// Files opened by all walks so far, for tests that count what a walk touches.
     std::size_t filesOpened() const { return m_filesOpened; }
 
@@ -50,6 +55,7 @@ private:
     std::vector<ProcessSample> m_samples;
     std::size_t m_count = 0;
     std::size_t m_filesOpened = 0;
+    std::chrono::steady_clock::time_point m_walkTime{};
     std::uint64_t m_pageSize;
     // Every client the last GPU walk saw, by key, with the counters it showed.
     std::vector<DrmClient> m_heldClients;
