@@ -2,11 +2,13 @@
 
 #include "DrmFdinfoTexts.h"
 #include "GaugeKit/RootFolder.h"
+#include "ProcessCore/ProcessShare.h"
 #include "ProcessFixture.h"
 
 #include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <unistd.h>
 
 namespace velto {
@@ -243,6 +245,50 @@ TEST_F(ProcessTableTest, EngineTimesStayAtTheLargestValueSeenUntilTheDriverCatch
     table.walk();
     render(100);
     EXPECT_EQ(renderTime(*find(table.walk(kRead), 700)), 100u);
+}
+
+TEST_F(ProcessTableTest, GpuSharesFromWalksOfAChangingTree) {
+    constexpr unsigned long long kSecond = 1'000'000'000;
+    constexpr auto kRead = ProcessTable::GpuClients::Read;
+    const auto process = [&](pid_t pid, std::uint64_t start, unsigned long long clientId,
+                             unsigned long long render) {
+        test::writeProcess(root, {.pid = pid, .startTime = start, .commandLine = {}});
+        test::writeDescriptor(root, pid, 3, "/dev/dri/renderD128",
+                              test::i915Fdinfo(clientId, render));
+    };
+    const auto shares = [](const std::vector<ProcessSample>& before,
+                           const std::vector<ProcessSample>& after) {
+        std::map<pid_t, std::optional<double>> result;
+        for (const ProcessShareRow& row : ProcessShare::compute(before, after, 100, kSecond)) {
+            result[row.sample.pid] = row.gpuShare;
+        }
+        return result;
+    };
+    process(800, 1, 1, kSecond);
+    process(801, 2, 2, 0);
+    process(802, 3, 3, kSecond);
+    ProcessTable table(root.folder());
+    // The walk's samples last only until the next walk.
+    std::vector<ProcessSample> first = table.walk(kRead);
+
+    process(800, 1, 1, kSecond + kSecond / 4);
+    process(801, 2, 2, kSecond / 2);
+    test::removeProcess(root, 802);
+    process(803, 4, 4, 30 * kSecond);
+    std::vector<ProcessSample> second = table.walk(kRead);
+    auto result = shares(first, second);
+    EXPECT_EQ(result.size(), 3u);
+    EXPECT_DOUBLE_EQ(result[800].value_or(-1), 0.25);
+    EXPECT_DOUBLE_EQ(result[801].value_or(-1), 0.5);
+    EXPECT_FALSE(result[803]);
+
+    // 801's driver reports less for a moment, then catches up: only what was done past
+    // the largest figure counts, once.
+    process(801, 2, 2, kSecond * 4 / 10);
+    std::vector<ProcessSample> third = table.walk(kRead);
+    EXPECT_DOUBLE_EQ(shares(second, third)[801].value_or(-1), 0.0);
+    process(801, 2, 2, kSecond * 6 / 10);
+    EXPECT_NEAR(shares(third, table.walk(kRead))[801].value_or(-1), 0.1, 1e-12);
 }
 
 TEST_F(ProcessTableTest, AMissingProcFolderGivesNoProcesses) {
