@@ -95,6 +95,17 @@ DrmEngineUse& engineNamed(std::vector<DrmEngineUse>& engines, std::string_view n
     return engines.back();
 }
 
+// One counter of engine @p name, where @p value parsed.
+void setCounter(std::vector<DrmEngineUse>& engines, std::string_view name,
+                std::optional<std::uint64_t> value, std::uint64_t DrmEngineUse::*counter,
+                bool DrmEngineUse::*present) {
+    if (value) {
+        DrmEngineUse& engine = engineNamed(engines, name);
+        engine.*counter = *value;
+        engine.*present = true;
+    }
+}
+
 // What one line after "drm-" says, applied to @p client. Keys that name something
 // this list does not show (drm-maxfreq-, drm-shared-, driver keys) are passed over.
 struct Reading {
@@ -142,24 +153,14 @@ void apply(Reading& reading, std::string_view key, std::string_view value) {
                 static_cast<std::uint32_t>(*capacity);
         }
     } else if (named(kEngine)) {
-        if (const auto busy = nanoseconds(value)) {
-            DrmEngineUse& engine = engineNamed(reading.client.engines, key.substr(kEngine.size()));
-            engine.busyNanoseconds = *busy;
-            engine.hasBusyTime = true;
-        }
+        setCounter(reading.client.engines, key.substr(kEngine.size()), nanoseconds(value),
+                   &DrmEngineUse::busyNanoseconds, &DrmEngineUse::hasBusyTime);
     } else if (named(kTotalCycles)) {
-        if (const auto total = plainNumber(value)) {
-            DrmEngineUse& engine =
-                engineNamed(reading.client.engines, key.substr(kTotalCycles.size()));
-            engine.totalCycles = *total;
-            engine.hasTotalCycles = true;
-        }
+        setCounter(reading.client.engines, key.substr(kTotalCycles.size()), plainNumber(value),
+                   &DrmEngineUse::totalCycles, &DrmEngineUse::hasTotalCycles);
     } else if (named(kCycles)) {
-        if (const auto cycles = plainNumber(value)) {
-            DrmEngineUse& engine = engineNamed(reading.client.engines, key.substr(kCycles.size()));
-            engine.cycles = *cycles;
-            engine.hasCycles = true;
-        }
+        setCounter(reading.client.engines, key.substr(kCycles.size()), plainNumber(value),
+                   &DrmEngineUse::cycles, &DrmEngineUse::hasCycles);
     } else if (named(kResident)) {
         if (const auto size = bytes(value)) {
             reading.residentBytes = saturatingSum(reading.residentBytes, *size);
