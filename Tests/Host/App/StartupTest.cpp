@@ -261,25 +261,36 @@ TEST_F(StartupTest, ZeroWidgetsAreReportedOnStandardError) {
 // Qt ends a start on a display that does not answer with an abort and advice
 // to reinstall; velto says what is wrong in one line and exits with status 1.
 TEST_F(StartupTest, ADisplayThatDoesNotAnswerIsOneLineAndExitStatusOne) {
-    if (velto::platform::DisplayReach::x11Answers(QStringLiteral(":99")))
-        GTEST_SKIP() << "an X server runs on :99 here";
+    // A number far above where xvfb-run -a and the other tests start counting, with
+    // neither a socket nor a lock file, so no server starting beside the test takes it.
+    QString silent;
+    for (int number = 731; number < 800 && silent.isEmpty(); ++number) {
+        const QString name = QStringLiteral(":%1").arg(number);
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
+            !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)) &&
+            !velto::platform::DisplayReach::x11Answers(name))
+            silent = name;
+    }
+    if (silent.isEmpty())
+        GTEST_SKIP() << "every display from :731 to :799 is taken here";
+    const QString displayNamed = QStringLiteral("DISPLAY=") + silent;
+    const QString waylandNamed = QStringLiteral("WAYLAND_DISPLAY=velto-bogus-wayland");
     struct Case {
-        const char* display;
+        QString display;
         const char* wayland;
-        const char* named;
+        QString named;
     };
     for (const Case& given :
-         {Case{":99", nullptr, "DISPLAY=:99"},
-          Case{nullptr, "velto-bogus-wayland", "WAYLAND_DISPLAY=velto-bogus-wayland"},
-          Case{":99", "velto-bogus-wayland", "WAYLAND_DISPLAY=velto-bogus-wayland"}}) {
+         {Case{silent, nullptr, displayNamed}, Case{QString(), "velto-bogus-wayland", waylandNamed},
+          Case{silent, "velto-bogus-wayland", waylandNamed}}) {
         QProcessEnvironment environment = headless();
-        if (given.display)
-            environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(given.display));
+        if (!given.display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), given.display);
         if (given.wayland)
             environment.insert(QStringLiteral("WAYLAND_DISPLAY"),
                                QString::fromLatin1(given.wayland));
         const ChildRun result = run({}, 20000, QStringLiteral(VELTO_APP_EXECUTABLE), environment);
-        SCOPED_TRACE(given.named);
+        SCOPED_TRACE(given.named.toStdString());
         ASSERT_TRUE(result.finished);
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.lines.isEmpty());
@@ -287,8 +298,7 @@ TEST_F(StartupTest, ADisplayThatDoesNotAnswerIsOneLineAndExitStatusOne) {
         ASSERT_EQ(errors.size(), 1) << result.errors.toStdString();
         EXPECT_TRUE(errors.front().startsWith(QStringLiteral("velto: cannot reach")))
             << result.errors.toStdString();
-        EXPECT_TRUE(errors.front().contains(QLatin1String(given.named)))
-            << result.errors.toStdString();
+        EXPECT_TRUE(errors.front().contains(given.named)) << result.errors.toStdString();
     }
 }
 
