@@ -91,7 +91,7 @@ QFont fittingFont(const QString& text, QSizeF box) {
     return font;
 }
 
-// Digits shorter than this many device pixels are hard to read.
+// Digits shorter than this many of the icon's pixels are hard to read.
 constexpr int kLegibleDigits = 8;
 
 // Draws @p reading's figures centred on the digits' ink in @p box, on whole pixels: the
@@ -100,9 +100,10 @@ void drawFigures(QPainter& painter, const Reading& reading, const QRectF& box, Q
     QString text = compactText(reading);
     QFont font = fittingFont(text, box.size());
     const QString brief = compactText(reading, true);
-    const qreal dpr = painter.device()->devicePixelRatio();
+    // Measured in the icon's own pixels: an icon drawn at twice the pixels for a host
+    // that scales it down, or for a screen of twice the density, shows no larger.
     const int digitHeight = QFontMetrics(font).tightBoundingRect(QStringLiteral("0")).height();
-    if (brief != text && digitHeight * dpr < kLegibleDigits) {
+    if (brief != text && digitHeight < kLegibleDigits) {
         text = brief;
         font = fittingFont(brief, box.size());
     }
@@ -148,22 +149,19 @@ void drawBar(QPainter& painter, const QRectF& area, double fill, QColor colour,
     }
 }
 
-// The recent past of the headline as areas in the accent over a faded track.
-void drawSparkline(QPainter& painter, const QRectF& area, const IconInput& input, double top,
-                   QColor colour) {
+// The recent past of the headline as columns in the accent over a faded track.
+void drawSparkline(QPainter& painter, const QRectF& area, const IconInput& input, QColor colour) {
     painter.fillRect(area, faded(colour));
-    const auto runs = HistoryPlot::runs(*input.history, input.now, kSparklineWindow, top, area);
+    const std::vector<double> columns = sparkline(input);
+    const double width = area.width() / kSparklineColumns;
     painter.setRenderHint(QPainter::Antialiasing, true);
-    for (const HistoryPlot::Run& run : runs) {
-        QPainterPath path;
-        path.moveTo(run.front().x(), area.bottom());
-        for (const QPointF& point : run)
-            path.lineTo(point);
-        // A lone sample still gets a visible column.
-        path.lineTo(run.size() == 1 ? run.back().x() + 1.0 : run.back().x(), run.back().y());
-        path.lineTo(run.size() == 1 ? run.back().x() + 1.0 : run.back().x(), area.bottom());
-        path.closeSubpath();
-        painter.fillPath(path, colour);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!std::isfinite(columns[i]) || columns[i] <= 0.0)
+            continue;
+        // At least a pixel's height, so that a small load still shows.
+        const double height = std::max(1.0, columns[i] * area.height());
+        painter.fillRect(
+            QRectF(area.left() + double(i) * width, area.bottom() - height, width, height), colour);
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
 }
@@ -189,7 +187,7 @@ void drawGauge(QPainter& painter, const IconInput& input, const QRectF& cell) {
             input.history != nullptr ? side : std::max(3.0, std::round(side * 0.25));
         const QRectF mark(cell.left() + pad, cell.top() + pad, markWidth, cell.height() - 2 * pad);
         if (input.history != nullptr)
-            drawSparkline(painter, mark, input, top, colour);
+            drawSparkline(painter, mark, input, colour);
         else
             drawBar(painter, mark, level(input.headline, top), colour, Direction::Vertical);
         const QRectF text(mark.right() + pad, cell.top() + pad,
@@ -202,7 +200,7 @@ void drawGauge(QPainter& painter, const IconInput& input, const QRectF& cell) {
     const double gap = std::max(1.0, std::round(side / 16.0));
     const QRectF bar(cell.left(), cell.bottom() - strip, cell.width(), strip);
     if (input.history != nullptr)
-        drawSparkline(painter, bar, input, top, colour);
+        drawSparkline(painter, bar, input, colour);
     else
         drawBar(painter, bar, level(input.headline, top), colour, Direction::Horizontal);
     const QRectF text(cell.left(), cell.top(), cell.width(), cell.height() - strip - gap);
@@ -258,6 +256,12 @@ QString compactText(const Reading& reading, bool brief) {
     case ReadingUnit::Ratio:
         return QString::number(std::llround(std::clamp(value, 0.0, 1.0) * 100.0));
     case ReadingUnit::Bytes:
+        // A size with a top, like memory in use, reads as its share: two figures, not four.
+        if (std::isfinite(reading.maximum) && reading.maximum > 0.0)
+            return value < 0.0 ? kDash
+                               : QString::number(std::llround(
+                                     std::clamp(value / reading.maximum, 0.0, 1.0) * 100.0));
+        return value < 0.0 ? kDash : stepped(value, 1024.0, kBinary, brief);
     case ReadingUnit::BytesPerSecond:
         return value < 0.0 ? kDash : stepped(value, 1024.0, kBinary, brief);
     case ReadingUnit::DegreesCelsius: {
@@ -291,6 +295,58 @@ double level(const Reading& reading, double scaleTop) {
         fill = std::log10(1.0 + std::max(0.0, value)) / full;
     }
     return std::clamp(fill, 0.0, 1.0);
+}
+
+std::vector<double> sparkline(const IconInput& input) {
+    std::vector<double> columns;
+    if (input.history == nullptr)
+        return columns;
+    constexpr double stretch = kSparklineWindow / kSparklineColumns;
+    const double top = recentTop(input);
+    const double newest = std::floor(input.now / stretch);
+    const double since = (newest - (kSparklineColumns - 1)) * stretch;
+    columns.assign(kSparklineColumns, std::nan(""));
+    const HistoryRing& ring = *input.history;
+    for (std::size_t i = HistoryWindow::firstSince(ring, since); i < ring.size(); ++i) {
+        const HistorySample& sample = ring[i];
+        if (!std::isfinite(sample.value))
+            continue;
+        const auto column = static_cast<long>(std::floor(sample.time / stretch) -
+                                              (newest - (kSparklineColumns - 1)));
+        if (column < 0 || column >= kSparklineColumns)
+            continue;
+        const double share =
+            std::round(std::clamp(sample.value / top, 0.0, 1.0) * kLevelSteps) / kLevelSteps;
+        double& kept = columns[std::size_t(column)];
+        kept = std::isnan(kept) ? share : std::max(kept, share);
+    }
+    return columns;
+}
+
+QByteArray face(const std::vector<IconInput>& inputs) {
+    QByteArray face;
+    for (const IconInput& input : inputs) {
+        face += input.widgetId.toUtf8() + '\x1f' + char('0' + int(input.panel)) +
+                compactText(input.headline).toUtf8() + '\x1f' +
+                compactText(input.headline, true).toUtf8() + '\x1f';
+        const double fill = level(input.headline, recentTop(input));
+        face += QByteArray::number(std::isfinite(fill) ? std::lround(fill * kLevelSteps) : -1);
+        for (const double column : sparkline(input))
+            face += char(std::isfinite(column) ? std::lround(column * kLevelSteps) : 0x7f);
+        face += '\x1e';
+    }
+    return face;
+}
+
+Panel panelOf(QStringView gtkTheme, QStringView desktop, int paletteLightness) {
+    if (!gtkTheme.trimmed().isEmpty())
+        return gtkTheme.contains(u"dark", Qt::CaseInsensitive) ? Panel::Dark : Panel::Light;
+    bool plasma = false;
+    for (const QStringView name : desktop.split(u':'))
+        plasma = plasma || name.compare(u"KDE", Qt::CaseInsensitive) == 0;
+    if (plasma)
+        return paletteLightness < 128 ? Panel::Dark : Panel::Light;
+    return Panel::Dark;
 }
 
 QImage draw(const IconInput& input, QSize pixels, qreal dpr) {
