@@ -15,7 +15,8 @@ namespace velto::platform {
  *
  * The tray asks for face() first and draws again only when it differs from
  * the face it drew last, so face() must change whenever icon() would draw
- * something else at any size, and should stay the same otherwise.
+ * something else at any size, and should stay the same otherwise. The icons
+ * it then asks for show what that face told of.
  */
 class StatusItemPicture {
 public:

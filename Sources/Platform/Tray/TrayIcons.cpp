@@ -13,8 +13,6 @@ std::vector<QSize> pictureSizes() {
     std::vector<QSize> sizes;
     for (const int height : kHeights)
         sizes.emplace_back(height, height);
-    for (const int height : kHeights)
-        sizes.emplace_back(static_cast<int>(std::lround(height * kWideAspect)), height);
     sizes.emplace_back(kLargeSquare, kLargeSquare);
     return sizes;
 }

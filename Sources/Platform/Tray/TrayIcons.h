@@ -15,22 +15,22 @@ class StatusItemPicture;
 
 /**
  * The images a tray item offers. Hosts pick the image nearest the size they
- * draw at, or the largest; most draw it square. An item with a picture offers
- * it drawn at each icon height, square and wide, and one large square for
- * hosts that take the largest image; an item without one offers its button as
- * drawn, scaled.
+ * draw at (Plasma, waybar), or the largest (Xfce), and draw it square; a host
+ * with room beside the icon shows the label there. An item with a picture
+ * offers it as a square at each icon height and one large square for hosts
+ * that take the largest image: no wide image, which no host shows as such and
+ * which would cost as much again to draw on every change. An item without a
+ * picture offers its button as drawn, and scaled into squares.
  */
 namespace TrayIcons {
 
 /// The icon heights hosts ask for.
 inline constexpr std::array<int, 4> kHeights{16, 22, 24, 32};
-/// The side of the large square, larger in area than any wide image.
+/// The side of the large square.
 inline constexpr int kLargeSquare = 64;
-/// How much wider than tall a wide image is.
-inline constexpr double kWideAspect = 2.5;
 
 /// Every size a picture is asked for, in the order the images are offered: a square at
-/// each height, a wide image at each height, then the large square.
+/// each height, then the large square.
 std::vector<QSize> pictureSizes();
 
 /// @p picture drawn at each of pictureSizes(); sizes it leaves null are left out.

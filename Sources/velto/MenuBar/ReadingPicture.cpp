@@ -41,20 +41,32 @@ std::vector<ReadingIcon::IconInput> ReadingPicture::inputs() const {
             input.headline = *headline;
             input.history = m_recorder.history().ring(headline->key);
         }
+        ReadingIcon::prepare(input);
         inputs.push_back(std::move(input));
     }
     return inputs;
 }
 
 QByteArray ReadingPicture::face() const {
-    return ReadingIcon::face(inputs());
+    m_shown = inputs();
+    return ReadingIcon::face(m_shown);
 }
 
 QImage ReadingPicture::icon(QSize pixels) const {
-    const std::vector<ReadingIcon::IconInput> all = inputs();
-    // Hosts that take the largest image (Xfce) scale it to their icon size, 16 to 32
-    // pixels: past that size, the largest icon's layout is drawn at more pixels.
-    const qreal scale = std::max(1.0, double(pixels.height()) / kLargestLaidOut);
+    // What the face told of, or what there is now for a caller that did not ask for it.
+    std::vector<ReadingIcon::IconInput> fresh;
+    if (m_shown.empty())
+        fresh = inputs();
+    const std::vector<ReadingIcon::IconInput>& all = m_shown.empty() ? fresh : m_shown;
+    if (all.empty())
+        return QImage();
+    // Hosts that take the largest image (Xfce) scale it to their icon size, 16 to 24
+    // pixels or so: past the largest icon height, an icon is laid out for a size such a
+    // host shows and drawn at more pixels. Several gauges there are bars side by side,
+    // which still read at that size where their figures would not.
+    const int laidOutSide = all.size() == 1 ? kLargestLaidOut : kCombinedLaidOut;
+    const qreal scale =
+        pixels.height() > kLargestLaidOut ? double(pixels.height()) / laidOutSide : 1.0;
     const QSize laidOut(int(std::lround(pixels.width() / scale)),
                         int(std::lround(pixels.height() / scale)));
     if (all.size() == 1) {
@@ -65,7 +77,7 @@ QImage ReadingPicture::icon(QSize pixels) const {
     }
     // Several gauges side by side need the whole square; hosts that show a wide image
     // have room for the label.
-    if (all.empty() || pixels.width() != pixels.height())
+    if (pixels.width() != pixels.height())
         return QImage();
     return ReadingIcon::drawCombined(all, laidOut, scale);
 }

@@ -36,13 +36,17 @@ public:
 
     const std::vector<Gauge>& gauges() const { return m_gauges; }
 
-    /// The side of the largest icon laid out as such; larger images are it at more pixels.
+    /// The side of the largest icon laid out as such; larger images are one gauge's icon
+    /// of this side, or several gauges' of kCombinedLaidOut, at more pixels.
     static constexpr int kLargestLaidOut = 32;
+    static constexpr int kCombinedLaidOut = 22;
 
 private:
     std::vector<ReadingIcon::IconInput> inputs() const;
 
     const ReadingRecorder& m_recorder;
+    /// The inputs the last face() was made of, which icon() draws.
+    mutable std::vector<ReadingIcon::IconInput> m_shown;
     std::vector<Gauge> m_gauges;
     ReadingIcon::Panel m_panel;
 };

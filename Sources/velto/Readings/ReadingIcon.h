@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringView>
 #include <VeltoPluginKit/GaugeReadings.h>
+#include <optional>
 #include <vector>
 
 /**
@@ -44,7 +45,18 @@ struct IconInput {
     double now = 0.0;
     Panel panel = Panel::Dark;
     Shape shape = Shape::Square;
+
+    /// What drawing works out from the history, once for every size: see prepare().
+    struct Prepared {
+        std::vector<double> columns;
+        double top = 0.0;
+    };
+    std::optional<Prepared> prepared;
 };
+
+/// Works out @p input's sparkline and the top of its scale now, so that drawing it at
+/// many sizes, and its face, do not go through its history each time.
+void prepare(IconInput& input);
 
 /// The colour that marks @p widgetId's icons: fixed for the built-in gauges, derived
 /// from the id for any other, the same in every run. Each reads on both panels.

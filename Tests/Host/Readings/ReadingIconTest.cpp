@@ -23,7 +23,7 @@ Reading reading(ReadingUnit unit, double value, double maximum = nan) {
 
 IconInput input(const QString& id, Reading headline, Panel panel = Panel::Dark,
                 Shape shape = Shape::Square) {
-    return IconInput{id, std::move(headline), nullptr, 0.0, panel, shape};
+    return IconInput{id, std::move(headline), nullptr, 0.0, panel, shape, std::nullopt};
 }
 
 // The icon laid over the panel's colour, as a person sees it in the tray.
@@ -342,6 +342,26 @@ TEST(ReadingIconFace, ChangesExactlyWithWhatTheIconShows) {
     // Each gauge of a combined item counts.
     EXPECT_NE(ReadingIcon::face(sampleGauges(Panel::Dark)),
               ReadingIcon::face({sampleGauges(Panel::Dark)[0]}));
+}
+
+// Drawing at every size works its history out once; what it then draws is the same.
+TEST(ReadingIconFace, APreparedInputLooksTheSameAsOneWorkedOutEachTime) {
+    HistoryRing ring;
+    for (int t = 0; t <= 60; ++t)
+        ring.append({double(t), 1000.0 * (t % 7)});
+    IconInput plain = input("network", reading(ReadingUnit::BytesPerSecond, 3000));
+    plain.history = &ring;
+    plain.now = 60.0;
+    IconInput prepared = plain;
+    ReadingIcon::prepare(prepared);
+    ASSERT_TRUE(prepared.prepared.has_value());
+    EXPECT_EQ(prepared.prepared->columns, ReadingIcon::sparkline(plain));
+    EXPECT_EQ(ReadingIcon::face({prepared}), ReadingIcon::face({plain}));
+    for (const int side : {16, 24, 32})
+        EXPECT_EQ(ReadingIcon::draw(prepared, QSize(side, side), 1.0),
+                  ReadingIcon::draw(plain, QSize(side, side), 1.0));
+    EXPECT_EQ(ReadingIcon::drawCombined({prepared, prepared}, QSize(22, 22), 1.0),
+              ReadingIcon::drawCombined({plain, plain}, QSize(22, 22), 1.0));
 }
 
 TEST(ReadingIconFace, ThePanelsLookFollowsWhatTheDesktopTells) {

@@ -11,7 +11,7 @@ namespace velto::test {
 
 class FakePicture final : public platform::StatusItemPicture {
 public:
-    explicit FakePicture(int shown, bool drawsWide = true) : value(shown), wide(drawsWide) {}
+    explicit FakePicture(int shown, int leftOut = 0) : value(shown), leaveOut(leftOut) {}
 
     QByteArray face() const override {
         ++faces;
@@ -19,7 +19,7 @@ public:
     }
     QImage icon(QSize pixels) const override {
         ++icons;
-        if (!wide && pixels.width() != pixels.height())
+        if (pixels.height() == leaveOut)
             return QImage();
         QImage image(pixels, QImage::Format_ARGB32);
         image.fill(QColor::fromHsv(value % 360, 200, 200));
@@ -31,7 +31,8 @@ public:
     }
 
     int value;
-    bool wide;
+    /// A height it has nothing for.
+    int leaveOut;
     mutable int faces = 0;
     mutable int icons = 0;
 };

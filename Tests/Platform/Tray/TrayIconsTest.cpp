@@ -1,48 +1,32 @@
 #include "FakePicture.h"
+#include "InkBounds.h"
 
 #include <QLabel>
 #include <Tray/TrayIcons.h>
 #include <gtest/gtest.h>
 
 using namespace velto::platform;
+using velto::test::inkBounds;
 
-namespace {
-
-// The smallest rectangle holding every pixel that is not clear.
-QRect inkBounds(const QImage& image) {
-    QRect bounds;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 0)
-                bounds |= QRect(x, y, 1, 1);
-    return bounds;
-}
-
-} // namespace
-
-TEST(TrayIcons, APictureIsDrawnSquareAndWideAtEveryHeightThenLarge) {
+TEST(TrayIcons, APictureIsDrawnAsASquareAtEveryHeightThenLarge) {
     velto::test::FakePicture picture(37);
     const TrayPixmapList list = TrayIcons::ofPicture(picture);
-    ASSERT_EQ(list.size(), 9);
+    ASSERT_EQ(list.size(), 5);
     for (int i = 0; i < 4; ++i) {
         const int height = TrayIcons::kHeights[std::size_t(i)];
         EXPECT_EQ(QSize(list[i].width, list[i].height), QSize(height, height));
-        EXPECT_EQ(list[i + 4].height, height);
-        EXPECT_GT(list[i + 4].width, 2 * height);
     }
-    // Hosts that take the largest image find a square there, not a wide one they would
-    // shrink to a sliver.
-    EXPECT_EQ(list[8].width, list[8].height);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_GT(list[8].width * list[8].height, list[i].width * list[i].height) << i;
-    EXPECT_EQ(picture.icons, 9);
+    // Hosts that take the largest image find the large square.
+    EXPECT_EQ(QSize(list[4].width, list[4].height),
+              QSize(TrayIcons::kLargeSquare, TrayIcons::kLargeSquare));
+    EXPECT_EQ(picture.icons, 5);
 
     // Sizes a picture has nothing for are left out.
-    velto::test::FakePicture squareOnly(37, false);
-    const TrayPixmapList squares = TrayIcons::ofPicture(squareOnly);
-    ASSERT_EQ(squares.size(), 5);
-    for (const TrayPixmap& pixmap : squares)
-        EXPECT_EQ(pixmap.width, pixmap.height);
+    velto::test::FakePicture partial(37, 22);
+    const TrayPixmapList drawn = TrayIcons::ofPicture(partial);
+    ASSERT_EQ(drawn.size(), 4);
+    for (const TrayPixmap& pixmap : drawn)
+        EXPECT_NE(pixmap.height, 22);
 }
 
 TEST(TrayIcons, AViewWithoutAPictureIsOfferedAsDrawnAndScaledIntoSquares) {

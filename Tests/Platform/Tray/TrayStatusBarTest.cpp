@@ -1,5 +1,6 @@
 #include "FakePicture.h"
 #include "FakeTrayWatcher.h"
+#include "InkBounds.h"
 #include "MenuBar/PopoverShower.h"
 #include "MenuBar/StatusBarController.h"
 #include "Plugins/PluginLoader.h"
@@ -41,19 +42,10 @@ namespace {
 
 using test::callItem;
 using test::FakePicture;
+using test::inkBounds;
 using test::itemProperty;
 using test::registerTrayTypes;
 using test::waitUntil;
-
-// The smallest rectangle holding every pixel that is not clear.
-QRect inkBounds(const QImage& image) {
-    QRect bounds;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 0)
-                bounds |= QRect(x, y, 1, 1);
-    return bounds;
-}
 
 TrayPixmapList iconPixmap(const QString& service) {
     registerTrayTypes();
@@ -441,7 +433,7 @@ TEST_F(TrayStatusBarTest, TheControllersItemsInTheTrayAndTheCombinedItemAsOne) {
         << label(ramService).toStdString();
     EXPECT_EQ(toolTipOf(ramService).text, QStringLiteral("Memory: 6 GiB\nFree: 2 GiB"));
     const TrayPixmapList cpuIcons = iconPixmap(cpuService);
-    ASSERT_EQ(cpuIcons.size(), 9);
+    ASSERT_EQ(cpuIcons.size(), 5);
     cpuGauge->set(0.82);
     ASSERT_TRUE(waitUntil([&] { return label(cpuService) == QStringLiteral("82%"); }));
     EXPECT_NE(iconPixmap(cpuService), cpuIcons);
@@ -515,12 +507,11 @@ TEST_F(TrayStatusBarTest, AWidgetWithoutReadingsStillAppearsInTheTray) {
     ASSERT_TRUE(waitUntil([&] { return iconPixmap(combined).size() == 8; }));
     EXPECT_EQ(itemProperty(combined, QStringLiteral("XAyatanaLabel")).toString(), QString());
 
-    // Without it, the combined item is drawn from the readings again: one
-    // reading alone, as its own item would be.
+    // Without it, the combined item is drawn from the readings again.
     tray.settings.setEnabled(false, QStringLiteral("hello"));
     controller.applyEnabledState();
     cpuGauge->set(0.4);
-    ASSERT_TRUE(waitUntil([&] { return iconPixmap(combined).size() == 9; }));
+    ASSERT_TRUE(waitUntil([&] { return iconPixmap(combined).size() == 5; }));
     EXPECT_EQ(itemProperty(combined, QStringLiteral("XAyatanaLabel")).toString(),
               QStringLiteral("40%"));
 }
