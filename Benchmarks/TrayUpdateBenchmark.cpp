@@ -1,13 +1,18 @@
-// One reading change on the tray back end — a changed CPU reading relaid and
-// redrawn, the button encoded as the tray's pixmaps, and NewIcon and
-// XAyatanaNewLabel sent on the bus — against the CPU metrics tick alone: once
-// for a reading that swings between two values, whose squares of figures are
-// kept, and once for a new value on every tick, whose figures are drawn. The
-// watcher is the tests' fake one, on a connection of its own in this process:
-// run under dbus-run-session.
+// One reading change on the tray back end against the CPU metrics tick alone.
 //
-// The running app wakes once a second, after other processes have had the
-// processor: the "cold" runs push the caches out before each tick (outside
+// Drawn from readings, as velto's own gauges are: the CPU widget (with its readings) on
+// the status bar controller, in the tray — the tick, the change notice, the reading
+// recorded, the picture's face compared and, where it changed, its icons drawn at every
+// size, NewIcon and XAyatanaNewLabel sent on the bus. Once for a reading that swings
+// between two values, once for a new value on every tick, and once for a value that
+// does not change, where nothing is drawn.
+//
+// The fallback of a plug-in without readings: its menu-bar view in an item without a
+// picture, drawn at every height and sent.
+//
+// The watcher is the tests' fake one, on a connection of its own in this process: run
+// under dbus-run-session. The running app wakes once a second, after other processes
+// have had the processor: the "cold" runs push the caches out before each tick (outside
 // the timing), for the tick and for the update, as that wake finds them.
 
 #include "Support/RatioRun.h"
@@ -15,10 +20,13 @@
 
 #include <CPUCore/CPUMenuBarView.h>
 #include <CPUCore/CPUMetricsSource.h>
+#include <CPUPlugin/CPUGaugeAdapter.h>
 #include <FakeTrayWatcher.h>
+#include <Host/MenuBar/ControllerOn.h>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <StatusBar/StatusBarButton.h>
 #include <StatusBar/StatusItem.h>
 #include <Tray/StatusNotifierItem.h>
@@ -31,13 +39,21 @@
 namespace {
 
 constexpr const char* kTick = "BM_CPUTick";
-constexpr const char* kUpdate = "BM_TrayUpdate";
-constexpr const char* kNewReading = "BM_TrayUpdateNewReading";
 constexpr const char* kColdTick = "BM_CPUTickColdCaches";
-constexpr const char* kColdUpdate = "BM_TrayUpdateColdCaches";
-constexpr const char* kColdNewReading = "BM_TrayUpdateNewReadingColdCaches";
+constexpr const char* kReadings = "BM_TrayFromReadings";
+constexpr const char* kReadingsNew = "BM_TrayFromReadingsNewReading";
+constexpr const char* kReadingsCold = "BM_TrayFromReadingsColdCaches";
+constexpr const char* kReadingsNewCold = "BM_TrayFromReadingsNewReadingColdCaches";
+constexpr const char* kReadingsSameCold = "BM_TrayFromReadingsSameReadingColdCaches";
+constexpr const char* kViewCold = "BM_TrayFromViewColdCaches";
+constexpr const char* kViewNewCold = "BM_TrayFromViewNewReadingColdCaches";
 // Each cold iteration first writes ColdCaches::kBytes: a fixed count keeps the run short.
 constexpr int kColdIterations = 300;
+
+using velto::bench::StatFolder;
+using velto::platform::StatusNotifierItem;
+using velto::platform::TrayStatusBar;
+using velto::platform::TrayStatusItem;
 
 template <typename Predicate> bool turnLoopUntil(Predicate predicate, int milliseconds) {
     QElapsedTimer timer;
@@ -59,19 +75,79 @@ BENCHMARK(velto::bench::cpuTickFromSwingingStatColdCaches)
 
 // A proc/stat whose busy share steps through 80 values, one per advance(): every
 // tick shows a reading the tray has not had lately.
-std::unique_ptr<velto::bench::StatFolder> steppingStat() {
-    return std::make_unique<velto::bench::StatFolder>(
-        [](unsigned long long n) { return 10 + n % 80; });
+std::unique_ptr<StatFolder> steppingStat() {
+    return std::make_unique<StatFolder>([](unsigned long long n) { return 10 + n % 80; });
 }
 
-void trayUpdates(benchmark::State& state, std::unique_ptr<velto::bench::StatFolder> stat,
-                 bool cold = false) {
+// A proc/stat whose busy share stays at 1%.
+std::unique_ptr<StatFolder> steadyStat() {
+    return std::make_unique<StatFolder>([](unsigned long long) { return 1ULL; });
+}
+
+enum class Expect { NewIcon, Nothing };
+
+// The loop of one run: a tick, then the loop turned until the tray has what changed.
+// Without a change to wait for, the loop turns as often as the change would take
+// (notice, recorder, sync), and whatever it drew is counted.
+void measureTicks(benchmark::State& state, StatFolder& stat, velto::SampledSource& source,
+                  TrayStatusItem& item, Expect expect, bool cold) {
+    const StatusNotifierItem& exported = *item.exported();
+    // The first tick only sets the baseline of the busy share.
+    stat.advance();
+    source.tick();
+    turnLoopUntil([] { return false; }, 100);
+    int unchanged = 0;
+    const int drawnBefore = item.drawnCount();
+    velto::bench::ColdCaches caches;
+    for (auto _ : state) {
+        if (cold)
+            caches.evictUntimed(state);
+        const int before = exported.newIconCount();
+        stat.advance();
+        source.tick();
+        if (expect == Expect::NewIcon) {
+            if (!turnLoopUntil([&] { return exported.newIconCount() != before; }, 50))
+                ++unchanged;
+        } else {
+            for (int turn = 0; turn < 3; ++turn)
+                QCoreApplication::processEvents();
+        }
+    }
+    state.counters["ticks_without_new_icon"] = unchanged;
+    state.counters["icons_drawn"] = item.drawnCount() - drawnBefore;
+}
+
+void fromReadings(benchmark::State& state, std::unique_ptr<StatFolder> stat, Expect expect,
+                  bool cold) {
     velto::test::FakeTrayWatcher watcher;
     if (!watcher.join()) {
         state.SkipWithError("no session bus, or the watcher's name is taken");
         return;
     }
-    velto::platform::TrayStatusBar bar(QDBusConnection::sessionBus());
+    velto::test::ControllerOn<TrayStatusBar> tray(QStringLiteral("org.velto.tray-bench"),
+                                                  QDBusConnection::sessionBus());
+    auto source = std::make_shared<velto::CPUMetricsSource>(stat->root());
+    auto widget = std::make_shared<velto::CPUGaugeAdapter>(source);
+    tray.controller.present({widget});
+    // Ticks come from the loop below only: the source runs, at an interval never reached.
+    widget->start(3600.0);
+    const auto* slot = tray.controller.slot(QStringLiteral("cpu"));
+    auto* item = slot ? static_cast<TrayStatusItem*>(slot->item) : nullptr;
+    if (!item || !turnLoopUntil([&] { return watcher.registered().size() >= 2; }, 5000) ||
+        !item->exported()) {
+        state.SkipWithError("the item never reached the tray");
+        return;
+    }
+    measureTicks(state, *stat, *source, *item, expect, cold);
+}
+
+void fromView(benchmark::State& state, std::unique_ptr<StatFolder> stat, bool cold) {
+    velto::test::FakeTrayWatcher watcher;
+    if (!watcher.join()) {
+        state.SkipWithError("no session bus, or the watcher's name is taken");
+        return;
+    }
+    TrayStatusBar bar(QDBusConnection::sessionBus());
     velto::platform::StatusItem* item =
         bar.statusItem(velto::platform::StatusItem::kVariableLength);
     item->setAutosaveName(QStringLiteral("velto.widget.cpu"));
@@ -81,64 +157,71 @@ void trayUpdates(benchmark::State& state, std::unique_ptr<velto::bench::StatFold
     velto::CPUMenuBarView view(source);
     view.setGeometry(2, 0, 40, static_cast<int>(bar.thickness()));
     item->button()->addSubview(&view);
-
-    auto* trayItem = static_cast<velto::platform::TrayStatusItem*>(item);
+    auto* trayItem = static_cast<TrayStatusItem*>(item);
     if (!turnLoopUntil([&] { return watcher.registered().size() == 1; }, 5000) ||
         !trayItem->exported()) {
         state.SkipWithError("the item never reached the tray");
         return;
     }
-    const velto::platform::StatusNotifierItem& exported = *trayItem->exported();
-    // The first tick only sets the baseline of the busy share.
-    stat->advance();
-    source->tick();
-    turnLoopUntil([] { return false; }, 100);
-    int unchanged = 0;
-    velto::bench::ColdCaches caches;
-    for (auto _ : state) {
-        if (cold)
-            caches.evictUntimed(state);
-        const int before = exported.newIconCount();
-        stat->advance();
-        source->tick();
-        // Change notice, repaint, pixmap encode and the signals, each on a turn of the loop.
-        if (!turnLoopUntil([&] { return exported.newIconCount() != before; }, 50))
-            ++unchanged;
-    }
-    state.counters["ticks_without_new_icon"] = unchanged;
+    measureTicks(state, *stat, *source, *trayItem, Expect::NewIcon, cold);
 }
 
-void BM_TrayUpdate(benchmark::State& state) {
-    trayUpdates(state, velto::bench::swingingStat());
+void BM_TrayFromReadings(benchmark::State& state) {
+    fromReadings(state, velto::bench::swingingStat(), Expect::NewIcon, false);
 }
-BENCHMARK(BM_TrayUpdate)->Repetitions(5);
+BENCHMARK(BM_TrayFromReadings)->Repetitions(5);
 
-void BM_TrayUpdateNewReading(benchmark::State& state) {
-    trayUpdates(state, steppingStat());
+void BM_TrayFromReadingsNewReading(benchmark::State& state) {
+    fromReadings(state, steppingStat(), Expect::NewIcon, false);
 }
-BENCHMARK(BM_TrayUpdateNewReading)->Repetitions(5);
+BENCHMARK(BM_TrayFromReadingsNewReading)->Repetitions(5);
 
-void BM_TrayUpdateColdCaches(benchmark::State& state) {
-    trayUpdates(state, velto::bench::swingingStat(), true);
+void BM_TrayFromReadingsColdCaches(benchmark::State& state) {
+    fromReadings(state, velto::bench::swingingStat(), Expect::NewIcon, true);
 }
-BENCHMARK(BM_TrayUpdateColdCaches)->Iterations(kColdIterations)->Repetitions(5);
+BENCHMARK(BM_TrayFromReadingsColdCaches)->Iterations(kColdIterations)->Repetitions(5);
 
-void BM_TrayUpdateNewReadingColdCaches(benchmark::State& state) {
-    trayUpdates(state, steppingStat(), true);
+void BM_TrayFromReadingsNewReadingColdCaches(benchmark::State& state) {
+    fromReadings(state, steppingStat(), Expect::NewIcon, true);
 }
-BENCHMARK(BM_TrayUpdateNewReadingColdCaches)->Iterations(kColdIterations)->Repetitions(5);
+BENCHMARK(BM_TrayFromReadingsNewReadingColdCaches)->Iterations(kColdIterations)->Repetitions(5);
+
+void BM_TrayFromReadingsSameReadingColdCaches(benchmark::State& state) {
+    fromReadings(state, steadyStat(), Expect::Nothing, true);
+}
+BENCHMARK(BM_TrayFromReadingsSameReadingColdCaches)->Iterations(kColdIterations)->Repetitions(5);
+
+void BM_TrayFromViewColdCaches(benchmark::State& state) {
+    fromView(state, velto::bench::swingingStat(), true);
+}
+BENCHMARK(BM_TrayFromViewColdCaches)->Iterations(kColdIterations)->Repetitions(5);
+
+void BM_TrayFromViewNewReadingColdCaches(benchmark::State& state) {
+    fromView(state, steppingStat(), true);
+}
+BENCHMARK(BM_TrayFromViewNewReadingColdCaches)->Iterations(kColdIterations)->Repetitions(5);
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The controller keeps its settings in a folder of this run, never the user's.
+    QTemporaryDir home;
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        qputenv(variable, home.path().toUtf8());
     QApplication app(argc, argv);
     return velto::bench::runAndPrintRatios(
         argc, argv, kTick,
-        {{kUpdate, "tray update, a reading shown before (tick, redraw, pixmaps, NewIcon + "
-                   "XAyatanaNewLabel) / cpu tick"},
-         {kNewReading, "tray update, a new reading (the same, its figures drawn) / cpu tick"},
-         {kColdUpdate, "cold caches: tray update, a reading shown before / cpu tick", kColdTick},
-         {kColdNewReading, "cold caches: tray update, a new reading / cpu tick", kColdTick}});
+        {{kReadings, "tray from readings, a reading swinging between two (tick, notice, "
+                     "record, face, icons at 5 sizes, NewIcon + XAyatanaNewLabel) / cpu tick"},
+         {kReadingsNew, "tray from readings, a new reading / cpu tick"},
+         {kReadingsCold, "cold caches: tray from readings, swinging / cpu tick", kColdTick},
+         {kReadingsNewCold, "cold caches: tray from readings, a new reading / cpu tick", kColdTick},
+         {kReadingsSameCold,
+          "cold caches: tray from readings, the same reading (nothing drawn) / cpu tick",
+          kColdTick},
+         {kViewCold, "cold caches: fallback, the view drawn, swinging / cpu tick", kColdTick},
+         {kViewNewCold, "cold caches: fallback, the view drawn, a new reading / cpu tick",
+          kColdTick}});
 }

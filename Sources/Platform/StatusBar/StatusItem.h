@@ -2,11 +2,13 @@
 
 #include <QRectF>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace velto::platform {
 
 class StatusBarButton;
+class StatusItemPicture;
 
 /**
  * One item in the status bar. Made by StatusBar::statusItem() and owned by the
@@ -37,6 +39,14 @@ public:
 
     /// Shorthand for the button's window frame (points, y up); absent while hidden.
     virtual std::optional<QRectF> frame() const = 0;
+
+    /**
+     * What a tray shows for this item instead of a drawing of its button; null
+     * (the default) draws the button. Back ends without a tray ignore it.
+     */
+    virtual void setPicture(std::shared_ptr<StatusItemPicture> picture);
+    /// Tells the back end that what the picture shows may have changed.
+    virtual void pictureChanged();
 
 protected:
     StatusItem() = default;

@@ -2,8 +2,9 @@
 
 #include "OwnBar/OwnStatusBarButton.h"
 #include "OwnBar/OwnStatusItem.h"
+#include "StatusBar/StatusItemPicture.h"
 #include "Tray/StatusNotifierItem.h"
-#include "Tray/TrayIconRenderer.h"
+#include "Tray/TrayIcons.h"
 #include "Tray/TrayLabel.h"
 #include "Tray/TrayStatusBar.h"
 
@@ -34,7 +35,7 @@ QString nameShownIn(const OwnStatusBarButton& button) {
 } // namespace
 
 TrayStatusItem::TrayStatusItem(TrayStatusBar& bar, OwnStatusItem& ownItem, int number)
-    : m_bar(bar), m_ownItem(ownItem), m_figureSquares(bar.glyphMasks()), m_number(number) {
+    : m_bar(bar), m_ownItem(ownItem), m_number(number) {
     m_ownItem.ownButton().installEventFilter(this);
 }
 
@@ -77,6 +78,18 @@ std::optional<QRectF> TrayStatusItem::frame() const {
     return m_ownItem.frame();
 }
 
+void TrayStatusItem::setPicture(std::shared_ptr<StatusItemPicture> picture) {
+    m_picture = std::move(picture);
+    m_shownFace.clear();
+    m_shownDrawing = QImage();
+    scheduleSync();
+}
+
+void TrayStatusItem::pictureChanged() {
+    if (m_picture)
+        scheduleSync();
+}
+
 void TrayStatusItem::exportToTray() {
     if (!m_exported) {
         const QPointer<TrayStatusItem> self(this);
@@ -92,6 +105,9 @@ void TrayStatusItem::exportToTray() {
         requests.contextMenu = requests.secondaryActivate;
         m_exported = std::make_unique<StatusNotifierItem>(m_number, std::move(requests));
         m_exported->setId(autosaveName());
+        // A new bus object has shown nothing yet.
+        m_shownFace.clear();
+        m_shownDrawing = QImage();
     }
     syncNow();
 }
@@ -121,29 +137,50 @@ void TrayStatusItem::syncNow() {
                                 : QStringLiteral("SystemServices"));
     m_exported->setStatus(visible ? QStringLiteral("Active") : QStringLiteral("Passive"));
     // A hidden item keeps what it showed last; it is drawn again once shown.
-    if (!visible || button.width() <= 0 || button.height() <= 0)
+    if (!visible)
         return;
 
-    m_rendering = true;
-    const TrayIconRenderer::ShownText shown = TrayIconRenderer::ShownText::of(button);
-    const TrayPixmapList pixmaps =
-        TrayIconRenderer::pixmaps(button, shown, m_figureSquares, m_recentPixmaps);
-    m_rendering = false;
-    const QString label = TrayLabel::text(shown.texts);
+    QString label;
+    QString description;
+    if (m_picture) {
+        // Drawn again only when what it shows changed.
+        QByteArray face = m_picture->face();
+        if (face.isEmpty() || face != m_shownFace) {
+            m_pixmaps = TrayIcons::ofPicture(*m_picture);
+            m_shownFace = std::move(face);
+            ++m_drawnCount;
+        }
+        label = m_picture->label();
+        description = m_picture->description();
+    } else {
+        if (button.width() <= 0 || button.height() <= 0)
+            return;
+        m_rendering = true;
+        // The greatest height first: where it is as before, so is every other.
+        QImage largest = TrayIcons::drawn(button, TrayIcons::kHeights.back());
+        if (m_shownDrawing.isNull() || largest != m_shownDrawing) {
+            m_pixmaps = TrayIcons::ofView(button, largest);
+            m_shownDrawing = std::move(largest);
+            ++m_drawnCount;
+        }
+        m_rendering = false;
+    }
     m_labelGuide = TrayLabel::guide(label, m_labelGuide);
     const QString name = nameShownIn(button);
     const QString title = name.isEmpty() ? kAppTitle : name;
 
     m_exported->setTitle(title);
-    m_exported->setIcon(pixmaps);
+    m_exported->setIcon(m_pixmaps);
     m_exported->setLabel(label, m_labelGuide);
-    m_exported->setToolTip(TrayToolTip{{}, {}, title, label});
+    m_exported->setToolTip(TrayToolTip{{}, {}, title, description});
 }
 
 bool TrayStatusItem::eventFilter(QObject* watched, QEvent* event) {
     // Whatever is drawn inside the button is drawn over it too, so its paint
-    // events tell of every change; those of our own rendering do not count.
-    if (watched == &m_ownItem.ownButton() && event->type() == QEvent::Paint && !m_rendering)
+    // events tell of every change; those of our own rendering do not count. An
+    // item with a picture hears of its changes from the host instead.
+    if (watched == &m_ownItem.ownButton() && event->type() == QEvent::Paint && !m_rendering &&
+        !m_picture)
         scheduleSync();
     return QObject::eventFilter(watched, event);
 }

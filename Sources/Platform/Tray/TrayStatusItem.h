@@ -1,8 +1,10 @@
 #pragma once
 
 #include "StatusBar/StatusItem.h"
-#include "Tray/TrayIconRenderer.h"
+#include "Tray/StatusNotifierTypes.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -17,9 +19,10 @@ class TrayStatusBar;
  * An item of the tray back end. Its place, length, visibility and button are
  * those of an item of velto's own bar, which draws it; while a tray host is
  * there the same item is also exported on the bus, where its status follows
- * isVisible() (hidden items stay registered, as "Passive") and its image is
- * the button as drawn. Whatever repaints the button sends the tray what
- * changed, and nothing else.
+ * isVisible() (hidden items stay registered, as "Passive"). Its images and
+ * label come from the picture the host gives it, drawn again only when the
+ * picture's face changed; without a picture its images are the button as
+ * drawn, and whatever repaints the button sends the tray what changed.
  */
 class TrayStatusItem final : public QObject, public StatusItem {
     Q_OBJECT
@@ -35,12 +38,14 @@ public:
     void setLength(double length) override;
     StatusBarButton* button() override;
     std::optional<QRectF> frame() const override;
+    void setPicture(std::shared_ptr<StatusItemPicture> picture) override;
+    void pictureChanged() override;
 
     OwnStatusItem& ownItem() const { return m_ownItem; }
     /// The bus object, made on the first export; null before.
     StatusNotifierItem* exported() const { return m_exported.get(); }
-    /// The squares of figures drawn for the tray, kept for readings that come back.
-    const TrayIconRenderer::FigureSquares& figureSquares() const { return m_figureSquares; }
+    /// How many times the images were drawn, not kept; for tests and measurements.
+    int drawnCount() const { return m_drawnCount; }
 
     /// Puts the item on the bus (once) and brings what it shows up to date.
     void exportToTray();
@@ -59,8 +64,13 @@ private:
     TrayStatusBar& m_bar;
     OwnStatusItem& m_ownItem;
     std::unique_ptr<StatusNotifierItem> m_exported;
-    TrayIconRenderer::FigureSquares m_figureSquares;
-    TrayIconRenderer::RecentPixmaps m_recentPixmaps;
+    std::shared_ptr<StatusItemPicture> m_picture;
+    /// What the images offered last show: the picture's face, or the button drawn at the
+    /// greatest height; empty when they must be drawn again.
+    QByteArray m_shownFace;
+    QImage m_shownDrawing;
+    TrayPixmapList m_pixmaps;
+    int m_drawnCount = 0;
     QString m_labelGuide;
     int m_number;
     bool m_syncScheduled = false;

@@ -5,6 +5,7 @@
 #include "MenuBar/PassthroughHostingView.h"
 #include "MenuBar/PopoverContent.h"
 #include "MenuBar/PopoverShower.h"
+#include "MenuBar/ReadingPicture.h"
 #include "MenuBar/StatusItemNames.h"
 #include "Plugins/PluginGuard.h"
 #include "Plugins/PluginLoader.h"
@@ -16,7 +17,9 @@
 #include "Settings/SettingsWindow.h"
 
 #include <Popovers/Popover.h>
+#include <QApplication>
 #include <QLabel>
+#include <QPalette>
 #include <QPointer>
 #include <Screens/Screen.h>
 #include <Session/Application.h>
@@ -58,6 +61,12 @@ void setLengthIfChanged(platform::StatusItem& item, double length) {
         item.setLength(length);
 }
 
+ReadingIcon::Panel panelShown() {
+    return ReadingIcon::panelOf(qEnvironmentVariable("GTK_THEME"),
+                                qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+                                QApplication::palette().color(QPalette::Window).lightness());
+}
+
 void setFrameIfChanged(platform::HostingView& view, const QRectF& frame) {
     if (view.frame() != frame)
         view.setFrame(frame);
@@ -89,13 +98,15 @@ StatusBarController::StatusBarController(SettingsStore& settings, PluginLoader& 
                                          PopoverShower& popoverShower,
                                          std::unique_ptr<DisplayEnvironment> environment)
     : m_readings(std::make_unique<ReadingRecorder>([this] { return m_environment->now(); })),
-      m_environment(std::move(environment)), m_lifecycle(settings), m_settings(settings),
-      m_loader(loader), m_updateControls(updateControls), m_statusBar(statusBar),
-      m_popoverShower(popoverShower) {
+      m_panel(panelShown()), m_environment(std::move(environment)), m_lifecycle(settings),
+      m_settings(settings), m_loader(loader), m_updateControls(updateControls),
+      m_statusBar(statusBar), m_popoverShower(popoverShower) {
     // A widget whose plug-in code failed is reported through the loader's
     // diagnostics; it leaves the bar on the next turn of the loop, never in
     // the middle of the call that failed.
     m_loader.onChange(this, [this] { takeOutFailedWidgets(); });
+    connect(m_readings.get(), &ReadingRecorder::recorded, this,
+            &StatusBarController::readingsRecorded);
 }
 
 StatusBarController::~StatusBarController() = default;
@@ -198,13 +209,52 @@ platform::StatusItem* StatusBarController::makeWidgetItem(Slot& slot) {
         button->setAction(m_popoverShower.toggleAction());
         m_popoverShower.registerButton(*button, *slot.popover, slot.hosting.get());
     }
+    const QString id = slot.widget->id();
+    if (m_readings->isFollowing(id))
+        item->setPicture(std::make_shared<ReadingPicture>(
+            *m_readings, std::vector<ReadingPicture::Gauge>{{id, slot.widget}}, m_panel));
     slot.item = item;
     return item;
+}
+
+void StatusBarController::readingsRecorded(const QString& widgetID) {
+    const auto found = m_slots.find(widgetID);
+    if (found != m_slots.end() && found->second->item)
+        found->second->item->pictureChanged();
+    if (m_isCombined && m_combinedItem &&
+        std::find(m_combinedPictured.begin(), m_combinedPictured.end(), widgetID) !=
+            m_combinedPictured.end())
+        m_combinedItem->pictureChanged();
+}
+
+void StatusBarController::pictureCombined(const std::vector<Slot*>& enabled) {
+    if (!m_combinedItem)
+        return;
+    std::vector<QString> ids;
+    std::vector<ReadingPicture::Gauge> gauges;
+    for (const Slot* slot : enabled) {
+        ids.push_back(slot->widget->id());
+        gauges.push_back({ids.back(), slot->widget});
+    }
+    // One widget without readings and the whole item is its button as drawn, so that
+    // nothing in it goes missing.
+    const bool allRead = std::all_of(
+        ids.begin(), ids.end(), [this](const QString& id) { return m_readings->isFollowing(id); });
+    if (!allRead)
+        ids.clear();
+    if (ids == m_combinedPictured)
+        return;
+    m_combinedPictured = ids;
+    m_combinedItem->setPicture(
+        ids.empty() ? nullptr
+                    : std::make_shared<ReadingPicture>(*m_readings, std::move(gauges), m_panel));
 }
 
 void StatusBarController::presentSettingsMenuItem() {
     platform::StatusItem* item = m_statusBar.statusItem(platform::StatusItem::kSquareLength);
     item->setAutosaveName(StatusItemNames::settings());
+    // In a tray, drawn in the panel's text colour, which the button's own does not know.
+    item->setPicture(std::make_shared<GearPicture>(m_panel));
     if (platform::StatusBarButton* button = item->button()) {
         button->setTitle(kGearTitle);
         const QPointer<StatusBarController> self(this);
@@ -264,6 +314,7 @@ void StatusBarController::relayoutCombined(const std::vector<Slot*>& enabled, do
     }
     if (m_combinedItem)
         setVisibleIfChanged(*m_combinedItem, true);
+    pictureCombined(enabled);
 
     std::vector<double> widths;
     widths.reserve(enabled.size() + 1);

@@ -3,6 +3,7 @@
 #include "MenuBar/DisplaySettle.h"
 #include "MenuBar/HiddenDebounce.h"
 #include "MenuBar/WidgetLifecycle.h"
+#include "Readings/ReadingIcon.h"
 
 #include <QObject>
 #include <QString>
@@ -40,7 +41,9 @@ class UpdateControls;
  * automatic switch when items are seen hidden on built-in displays only) the
  * readings and a gear glyph share one combined item. The readings of every
  * widget that hands them over are recorded from the moment it is presented, and
- * its popover opens with their history above the detail view. Items are hidden, never
+ * its popover opens with their history above the detail view; in a tray, the item of such a
+ * widget is drawn from its readings (ReadingPicture), and so is the combined item while
+ * every reading in it comes from one. Items are hidden, never
  * removed; frames and lengths are assigned only when they differ, which ends
  * the cycle between a layout pass and the relayout it causes.
  *
@@ -141,6 +144,10 @@ private:
     void revert();
     std::unique_ptr<SettingsView> makeSettingsView();
     void widthChanged(Slot& slot);
+    /// After @p widgetID's readings were recorded: its tray pictures show them.
+    void readingsRecorded(const QString& widgetID);
+    /// The combined item's picture for @p enabled: drawn from readings when each has them.
+    void pictureCombined(const std::vector<Slot*>& enabled);
 
     /// Before the slots, whose charts draw from it, so that it outlives them.
     std::unique_ptr<ReadingRecorder> m_readings;
@@ -149,6 +156,10 @@ private:
     WidgetList m_widgets;
     platform::StatusItem* m_combinedItem = nullptr;
     std::unique_ptr<PassthroughHostingView> m_gearHosting;
+    /// The widgets the combined item's picture shows; empty while it draws its button.
+    std::vector<QString> m_combinedPictured;
+    /// The look of the panel the tray's pictures are drawn for.
+    ReadingIcon::Panel m_panel;
     bool m_autoCombined = false;
     bool m_isCombined = false;
     std::unique_ptr<DisplayEnvironment> m_environment;

@@ -5,12 +5,14 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 
 namespace velto::ReadingIcon {
 namespace {
@@ -81,37 +83,79 @@ QFont fittingFont(const QString& text, QSizeF box) {
     for (int size = std::max(6, int(box.height() * 1.5)); size > 5; --size) {
         font.setPixelSize(size);
         // The height of the digits, whatever the text: a dash must not grow to fill it.
-        const QRect ink = QFontMetrics(font).tightBoundingRect(QStringLiteral("0"));
+        const QFontMetrics metrics(font);
+        const QRect ink = metrics.tightBoundingRect(QStringLiteral("0"));
         if (ink.height() <= box.height() &&
-            std::max(QFontMetrics(font).horizontalAdvance(text),
-                     QFontMetrics(font).horizontalAdvance(QStringLiteral("88"))) <= box.width() + 1)
+            std::max(metrics.horizontalAdvance(text),
+                     metrics.horizontalAdvance(QStringLiteral("88"))) <= box.width() + 1)
             return font;
     }
     font.setPixelSize(5);
     return font;
 }
 
-// Digits shorter than this many device pixels are hard to read.
+// Figures laid out in a box: their font, the ink of a digit and the text's advance.
+struct Fitted {
+    QFont font;
+    QRect digits;
+    int width = 0;
+};
+
+// fittingFont() and the measures drawing needs, kept by the text's shape and the box:
+// finding the size asks the font's metrics a dozen times, and an icon drawn at every
+// size for every reading would ask again and again. Digits are all as wide (tabular), so
+// "42" and "17" share one entry. Main thread only, like everything that draws.
+const Fitted& fitted(const QString& text, QSizeF box) {
+    struct Key {
+        QString shape;
+        int width;
+        int height;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const {
+            return qHash(key.shape) ^ (std::size_t(key.width) << 16) ^ std::size_t(key.height);
+        }
+    };
+    static std::unordered_map<Key, Fitted, KeyHash> kept;
+    QString shape = text;
+    for (QChar& character : shape)
+        if (character.isDigit())
+            character = QLatin1Char('0');
+    Key key{shape, int(std::lround(box.width() * 4)), int(std::lround(box.height() * 4))};
+    const auto found = kept.find(key);
+    if (found != kept.end())
+        return found->second;
+    // A few shapes and sizes come back again and again; past those, start afresh.
+    if (kept.size() >= 256)
+        kept.clear();
+    Fitted fit;
+    fit.font = fittingFont(shape, box);
+    const QFontMetrics metrics(fit.font);
+    fit.digits = metrics.tightBoundingRect(QStringLiteral("0"));
+    fit.width = metrics.horizontalAdvance(shape);
+    return kept.emplace(std::move(key), std::move(fit)).first->second;
+}
+
+// Digits shorter than this many of the icon's pixels are hard to read.
 constexpr int kLegibleDigits = 8;
 
 // Draws @p reading's figures centred on the digits' ink in @p box, on whole pixels: the
 // brief form where the full one's digits would come out too small to read.
 void drawFigures(QPainter& painter, const Reading& reading, const QRectF& box, QColor colour) {
     QString text = compactText(reading);
-    QFont font = fittingFont(text, box.size());
+    const Fitted* fit = &fitted(text, box.size());
     const QString brief = compactText(reading, true);
-    const qreal dpr = painter.device()->devicePixelRatio();
-    const int digitHeight = QFontMetrics(font).tightBoundingRect(QStringLiteral("0")).height();
-    if (brief != text && digitHeight * dpr < kLegibleDigits) {
+    // Measured in the icon's own pixels: an icon drawn at twice the pixels for a host
+    // that scales it down, or for a screen of twice the density, shows no larger.
+    if (brief != text && fit->digits.height() < kLegibleDigits) {
         text = brief;
-        font = fittingFont(brief, box.size());
+        fit = &fitted(brief, box.size());
     }
-    const QFontMetrics metrics(font);
-    const QRect digits = metrics.tightBoundingRect(QStringLiteral("0"));
-    const int width = metrics.horizontalAdvance(text);
-    const double x = std::round(box.center().x() - width / 2.0);
-    const double y = std::round(box.center().y() - (digits.top() + digits.bottom() + 1) / 2.0);
-    painter.setFont(font);
+    const double x = std::round(box.center().x() - fit->width / 2.0);
+    const double y =
+        std::round(box.center().y() - (fit->digits.top() + fit->digits.bottom() + 1) / 2.0);
+    painter.setFont(fit->font);
     painter.setPen(colour);
     painter.drawText(QPointF(x, y), text);
 }
@@ -128,6 +172,10 @@ double recentTop(const IconInput& input) {
     const HistoryWindow::Summary summary =
         HistoryWindow::summarize(*input.history, input.now, kSparklineWindow);
     return HistoryPlot::scaleTop(input.headline.unit, input.headline.maximum, summary.maximum);
+}
+
+double topOf(const IconInput& input) {
+    return input.prepared ? input.prepared->top : recentTop(input);
 }
 
 enum class Direction { Horizontal, Vertical };
@@ -148,22 +196,19 @@ void drawBar(QPainter& painter, const QRectF& area, double fill, QColor colour,
     }
 }
 
-// The recent past of the headline as areas in the accent over a faded track.
-void drawSparkline(QPainter& painter, const QRectF& area, const IconInput& input, double top,
-                   QColor colour) {
+// The recent past of the headline as columns in the accent over a faded track.
+void drawSparkline(QPainter& painter, const QRectF& area, const IconInput& input, QColor colour) {
     painter.fillRect(area, faded(colour));
-    const auto runs = HistoryPlot::runs(*input.history, input.now, kSparklineWindow, top, area);
+    const std::vector<double> columns = input.prepared ? input.prepared->columns : sparkline(input);
+    const double width = area.width() / kSparklineColumns;
     painter.setRenderHint(QPainter::Antialiasing, true);
-    for (const HistoryPlot::Run& run : runs) {
-        QPainterPath path;
-        path.moveTo(run.front().x(), area.bottom());
-        for (const QPointF& point : run)
-            path.lineTo(point);
-        // A lone sample still gets a visible column.
-        path.lineTo(run.size() == 1 ? run.back().x() + 1.0 : run.back().x(), run.back().y());
-        path.lineTo(run.size() == 1 ? run.back().x() + 1.0 : run.back().x(), area.bottom());
-        path.closeSubpath();
-        painter.fillPath(path, colour);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!std::isfinite(columns[i]) || columns[i] <= 0.0)
+            continue;
+        // At least a pixel's height, so that a small load still shows.
+        const double height = std::max(1.0, columns[i] * area.height());
+        painter.fillRect(
+            QRectF(area.left() + double(i) * width, area.bottom() - height, width, height), colour);
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
 }
@@ -181,7 +226,6 @@ QImage canvas(QSize pixels, qreal dpr) {
 // One gauge in @p cell: figures above a bar or sparkline, or beside them when wide.
 void drawGauge(QPainter& painter, const IconInput& input, const QRectF& cell) {
     const QColor colour = accent(input.widgetId);
-    const double top = recentTop(input);
     const double side = std::min(cell.width(), cell.height());
     if (input.shape == Shape::Wide && cell.width() >= cell.height() * 1.5) {
         const double pad = std::max(1.0, std::round(side / 8.0));
@@ -189,9 +233,10 @@ void drawGauge(QPainter& painter, const IconInput& input, const QRectF& cell) {
             input.history != nullptr ? side : std::max(3.0, std::round(side * 0.25));
         const QRectF mark(cell.left() + pad, cell.top() + pad, markWidth, cell.height() - 2 * pad);
         if (input.history != nullptr)
-            drawSparkline(painter, mark, input, top, colour);
+            drawSparkline(painter, mark, input, colour);
         else
-            drawBar(painter, mark, level(input.headline, top), colour, Direction::Vertical);
+            drawBar(painter, mark, level(input.headline, topOf(input)), colour,
+                    Direction::Vertical);
         const QRectF text(mark.right() + pad, cell.top() + pad,
                           cell.right() - mark.right() - 2 * pad, cell.height() - 2 * pad);
         drawFigures(painter, input.headline, text, textColour(input.panel));
@@ -202,9 +247,9 @@ void drawGauge(QPainter& painter, const IconInput& input, const QRectF& cell) {
     const double gap = std::max(1.0, std::round(side / 16.0));
     const QRectF bar(cell.left(), cell.bottom() - strip, cell.width(), strip);
     if (input.history != nullptr)
-        drawSparkline(painter, bar, input, top, colour);
+        drawSparkline(painter, bar, input, colour);
     else
-        drawBar(painter, bar, level(input.headline, top), colour, Direction::Horizontal);
+        drawBar(painter, bar, level(input.headline, topOf(input)), colour, Direction::Horizontal);
     const QRectF text(cell.left(), cell.top(), cell.width(), cell.height() - strip - gap);
     drawFigures(painter, input.headline, text, textColour(input.panel));
 }
@@ -258,6 +303,12 @@ QString compactText(const Reading& reading, bool brief) {
     case ReadingUnit::Ratio:
         return QString::number(std::llround(std::clamp(value, 0.0, 1.0) * 100.0));
     case ReadingUnit::Bytes:
+        // A size with a top, like memory in use, reads as its share: two figures, not four.
+        if (std::isfinite(reading.maximum) && reading.maximum > 0.0)
+            return value < 0.0 ? kDash
+                               : QString::number(std::llround(
+                                     std::clamp(value / reading.maximum, 0.0, 1.0) * 100.0));
+        return value < 0.0 ? kDash : stepped(value, 1024.0, kBinary, brief);
     case ReadingUnit::BytesPerSecond:
         return value < 0.0 ? kDash : stepped(value, 1024.0, kBinary, brief);
     case ReadingUnit::DegreesCelsius: {
@@ -293,6 +344,66 @@ double level(const Reading& reading, double scaleTop) {
     return std::clamp(fill, 0.0, 1.0);
 }
 
+std::vector<double> sparkline(const IconInput& input) {
+    std::vector<double> columns;
+    if (input.history == nullptr)
+        return columns;
+    constexpr double stretch = kSparklineWindow / kSparklineColumns;
+    const double top = recentTop(input);
+    const double newest = std::floor(input.now / stretch);
+    const double since = (newest - (kSparklineColumns - 1)) * stretch;
+    columns.assign(kSparklineColumns, std::nan(""));
+    const HistoryRing& ring = *input.history;
+    for (std::size_t i = HistoryWindow::firstSince(ring, since); i < ring.size(); ++i) {
+        const HistorySample& sample = ring[i];
+        if (!std::isfinite(sample.value))
+            continue;
+        const auto column = static_cast<long>(std::floor(sample.time / stretch) -
+                                              (newest - (kSparklineColumns - 1)));
+        if (column < 0 || column >= kSparklineColumns)
+            continue;
+        const double share =
+            std::round(std::clamp(sample.value / top, 0.0, 1.0) * kLevelSteps) / kLevelSteps;
+        double& kept = columns[std::size_t(column)];
+        kept = std::isnan(kept) ? share : std::max(kept, share);
+    }
+    return columns;
+}
+
+void prepare(IconInput& input) {
+    input.prepared.reset();
+    IconInput::Prepared prepared;
+    prepared.top = recentTop(input);
+    prepared.columns = sparkline(input);
+    input.prepared = std::move(prepared);
+}
+
+QByteArray face(const std::vector<IconInput>& inputs) {
+    QByteArray face;
+    for (const IconInput& input : inputs) {
+        face += input.widgetId.toUtf8() + '\x1f' + char('0' + int(input.panel)) +
+                compactText(input.headline).toUtf8() + '\x1f' +
+                compactText(input.headline, true).toUtf8() + '\x1f';
+        const double fill = level(input.headline, topOf(input));
+        face += QByteArray::number(std::isfinite(fill) ? std::lround(fill * kLevelSteps) : -1);
+        for (const double column : input.prepared ? input.prepared->columns : sparkline(input))
+            face += char(std::isfinite(column) ? std::lround(column * kLevelSteps) : 0x7f);
+        face += '\x1e';
+    }
+    return face;
+}
+
+Panel panelOf(QStringView gtkTheme, QStringView desktop, int paletteLightness) {
+    if (!gtkTheme.trimmed().isEmpty())
+        return gtkTheme.contains(u"dark", Qt::CaseInsensitive) ? Panel::Dark : Panel::Light;
+    bool plasma = false;
+    for (const QStringView name : desktop.split(u':'))
+        plasma = plasma || name.compare(u"KDE", Qt::CaseInsensitive) == 0;
+    if (plasma)
+        return paletteLightness < 128 ? Panel::Dark : Panel::Light;
+    return Panel::Dark;
+}
+
 QImage draw(const IconInput& input, QSize pixels, qreal dpr) {
     QImage image = canvas(pixels, dpr);
     QPainter painter(&image);
@@ -316,7 +427,7 @@ QImage drawCombined(const std::vector<IconInput>& inputs, QSize pixels, qreal dp
         for (int i = 0; i < count; ++i) {
             const IconInput& input = inputs[std::size_t(i)];
             const QRectF bar(left + i * (width + gap), whole.top(), width, whole.height());
-            drawBar(painter, bar, level(input.headline, recentTop(input)), accent(input.widgetId),
+            drawBar(painter, bar, level(input.headline, topOf(input)), accent(input.widgetId),
                     Direction::Vertical);
         }
         return image;

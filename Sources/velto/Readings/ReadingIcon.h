@@ -2,11 +2,14 @@
 
 #include "Readings/HistoryRing.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringView>
 #include <VeltoPluginKit/GaugeReadings.h>
+#include <optional>
 #include <vector>
 
 /**
@@ -26,6 +29,10 @@ enum class Shape { Square, Wide };
 
 /// How far back a sparkline reaches, in seconds.
 inline constexpr double kSparklineWindow = 60.0;
+/// The columns a sparkline is made of, each the highest value of its stretch of time.
+inline constexpr int kSparklineColumns = 30;
+/// The steps a bar or a column is filled in: enough for the largest icon's pixels.
+inline constexpr int kLevelSteps = 64;
 
 struct IconInput {
     /// The widget's id ("cpu", "ram", "gpu", "network" or a plug-in's own).
@@ -38,7 +45,18 @@ struct IconInput {
     double now = 0.0;
     Panel panel = Panel::Dark;
     Shape shape = Shape::Square;
+
+    /// What drawing works out from the history, once for every size: see prepare().
+    struct Prepared {
+        std::vector<double> columns;
+        double top = 0.0;
+    };
+    std::optional<Prepared> prepared;
 };
+
+/// Works out @p input's sparkline and the top of its scale now, so that drawing it at
+/// many sizes, and its face, do not go through its history each time.
+void prepare(IconInput& input);
 
 /// The colour that marks @p widgetId's icons: fixed for the built-in gauges, derived
 /// from the id for any other, the same in every run. Each reads on both panels.
@@ -53,8 +71,9 @@ QColor panelColour(Panel panel);
 /// WCAG contrast ratio of two colours, 1 (none) to 21 (black on white).
 double contrast(QColor a, QColor b);
 
-/// The value as the icon's figures, at most four glyphs: a ratio as a whole percent
-/// without the sign ("42"), bytes and rates stepping by 1024 ("512", "1.5K", "12M"),
+/// The value as the icon's figures, at most four glyphs: a ratio, or bytes with a maximum
+/// (memory in use), as a whole percent without the sign ("42"), other bytes and rates
+/// stepping by 1024 ("512", "1.5K", "12M"),
 /// temperatures with a degree ("47°"), seconds by their largest unit ("3m"). A value that
 /// is not a number, or a size or rate below zero, reads "—". @p brief drops the decimal
 /// ("2K" for 1.5 KiB) where even four glyphs are too many.
@@ -65,6 +84,30 @@ QString compactText(const Reading& reading, bool brief = false);
 /// positive, else on a logarithmic scale up to a gigabit for rates. NaN when the value is
 /// not a number.
 double level(const Reading& reading, double scaleTop);
+
+/**
+ * @p input's recent past as kSparklineColumns columns, oldest first, each the highest
+ * value within its stretch against the scale's top, 0 to 1 in kLevelSteps steps; NaN where
+ * the stretch holds no value. Stretches are fixed on the clock (every
+ * kSparklineWindow / kSparklineColumns seconds), so the columns move a whole column at a
+ * time and stay the same while nothing in them changes. Empty without history.
+ */
+std::vector<double> sparkline(const IconInput& input);
+
+/**
+ * What the icon of @p inputs shows, at any size: equal exactly when every icon drawn
+ * from them looks the same, so that nothing is drawn again while it stays the same.
+ */
+QByteArray face(const std::vector<IconInput>& inputs);
+
+/**
+ * The look of the panel the tray sits on, from what the desktop tells: the GTK theme
+ * the session names in GTK_THEME ("Adwaita:dark", "Adwaita-dark" or a light one) where it
+ * names one; on KDE Plasma, whose panel follows the colour scheme, the lightness of the
+ * application palette's window colour (0 to 255); elsewhere dark, as the panels of GNOME,
+ * Xfce and Cinnamon are out of the box.
+ */
+Panel panelOf(QStringView gtkTheme, QStringView desktop, int paletteLightness);
 
 /// One gauge's icon, @p pixels in device-independent pixels, drawn at @p dpr: the
 /// image is @p pixels × @p dpr and carries that ratio. Transparent where nothing is drawn.

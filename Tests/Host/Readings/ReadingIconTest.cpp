@@ -23,7 +23,7 @@ Reading reading(ReadingUnit unit, double value, double maximum = nan) {
 
 IconInput input(const QString& id, Reading headline, Panel panel = Panel::Dark,
                 Shape shape = Shape::Square) {
-    return IconInput{id, std::move(headline), nullptr, 0.0, panel, shape};
+    return IconInput{id, std::move(headline), nullptr, 0.0, panel, shape, std::nullopt};
 }
 
 // The icon laid over the panel's colour, as a person sees it in the tray.
@@ -273,6 +273,106 @@ TEST(ReadingIconLook, TheCombinedItemShowsEachGaugeInItsAccent) {
         else
             EXPECT_EQ(ink.text, 0) << "bars only at " << side;
     }
+}
+
+TEST(ReadingIconFace, SparklineColumnsHoldEachStretchsHighestValueOnAFixedClock) {
+    HistoryRing ring;
+    for (int t = 0; t <= 60; ++t)
+        ring.append({double(t), t == 50 ? nan : (t % 2 ? 0.2 : 0.6)});
+    IconInput traced = input("cpu", reading(ReadingUnit::Ratio, 0.6));
+    traced.history = &ring;
+    traced.now = 60.5;
+    const std::vector<double> columns = ReadingIcon::sparkline(traced);
+    ASSERT_EQ(columns.size(), std::size_t(ReadingIcon::kSparklineColumns));
+    // Columns are two seconds each, the newest from 60 s: each holds a 0.2 and a 0.6 and
+    // the highest shows, but for the one whose 0.6 was a gap.
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        EXPECT_NEAR(columns[i], i == 24 ? 0.2 : 0.6, 0.5 / ReadingIcon::kLevelSteps) << i;
+    // A stretch with only a gap is a gap; one with a value beside a gap keeps the value.
+    HistoryRing gappy;
+    gappy.append({56.0, nan});
+    gappy.append({57.0, nan});
+    gappy.append({58.0, nan});
+    gappy.append({59.0, 0.5});
+    traced.history = &gappy;
+    const std::vector<double> gaps = ReadingIcon::sparkline(traced);
+    EXPECT_TRUE(std::isnan(gaps[gaps.size() - 3]));
+    EXPECT_NEAR(gaps[gaps.size() - 2], 0.5, 0.01);
+    EXPECT_TRUE(std::isnan(gaps.front()));
+    // Moving on within a stretch changes nothing; into the next one, every column moves.
+    traced.history = &ring;
+    traced.now = 61.9;
+    EXPECT_EQ(ReadingIcon::sparkline(traced), columns);
+    traced.now = 62.0;
+    EXPECT_TRUE(std::isnan(ReadingIcon::sparkline(traced).back()));
+    EXPECT_TRUE(ReadingIcon::sparkline(input("cpu", reading(ReadingUnit::Ratio, 0.6))).empty());
+}
+
+TEST(ReadingIconFace, ChangesExactlyWithWhatTheIconShows) {
+    HistoryRing ring;
+    for (int t = 0; t <= 60; ++t)
+        ring.append({double(t), 0.3});
+    const auto faceOf = [&](double value, double now, Panel panel = Panel::Dark) {
+        IconInput traced = input("cpu", reading(ReadingUnit::Ratio, value), panel);
+        traced.history = &ring;
+        traced.now = now;
+        return ReadingIcon::face({traced});
+    };
+    const QByteArray shown = faceOf(0.421, 60.2);
+    // The same figures over the same columns: the same face, and the same icon.
+    EXPECT_EQ(faceOf(0.418, 60.9), shown);
+    IconInput a = input("cpu", reading(ReadingUnit::Ratio, 0.421));
+    IconInput b = input("cpu", reading(ReadingUnit::Ratio, 0.418));
+    a.history = b.history = &ring;
+    a.now = 60.2;
+    b.now = 60.9;
+    for (const int side : {16, 32})
+        EXPECT_EQ(ReadingIcon::draw(a, QSize(side, side), 1.0),
+                  ReadingIcon::draw(b, QSize(side, side), 1.0));
+    // Other figures, another panel, another gauge or a new column: another face.
+    EXPECT_NE(faceOf(0.43, 60.2), shown);
+    EXPECT_NE(faceOf(0.421, 60.2, Panel::Light), shown);
+    ring.append({61.0, 0.9});
+    EXPECT_NE(faceOf(0.421, 62.0), shown);
+    IconInput other = input("ram", reading(ReadingUnit::Ratio, 0.421));
+    EXPECT_NE(ReadingIcon::face({other}), ReadingIcon::face({input("cpu", other.headline)}));
+    // The level bar without history counts as well.
+    EXPECT_NE(ReadingIcon::face({input("ram", reading(ReadingUnit::Bytes, 1, 4))}),
+              ReadingIcon::face({input("ram", reading(ReadingUnit::Bytes, 2, 4))}));
+    // Each gauge of a combined item counts.
+    EXPECT_NE(ReadingIcon::face(sampleGauges(Panel::Dark)),
+              ReadingIcon::face({sampleGauges(Panel::Dark)[0]}));
+}
+
+// Drawing at every size works its history out once; what it then draws is the same.
+TEST(ReadingIconFace, APreparedInputLooksTheSameAsOneWorkedOutEachTime) {
+    HistoryRing ring;
+    for (int t = 0; t <= 60; ++t)
+        ring.append({double(t), 1000.0 * (t % 7)});
+    IconInput plain = input("network", reading(ReadingUnit::BytesPerSecond, 3000));
+    plain.history = &ring;
+    plain.now = 60.0;
+    IconInput prepared = plain;
+    ReadingIcon::prepare(prepared);
+    ASSERT_TRUE(prepared.prepared.has_value());
+    EXPECT_EQ(prepared.prepared->columns, ReadingIcon::sparkline(plain));
+    EXPECT_EQ(ReadingIcon::face({prepared}), ReadingIcon::face({plain}));
+    for (const int side : {16, 24, 32})
+        EXPECT_EQ(ReadingIcon::draw(prepared, QSize(side, side), 1.0),
+                  ReadingIcon::draw(plain, QSize(side, side), 1.0));
+    EXPECT_EQ(ReadingIcon::drawCombined({prepared, prepared}, QSize(22, 22), 1.0),
+              ReadingIcon::drawCombined({plain, plain}, QSize(22, 22), 1.0));
+}
+
+TEST(ReadingIconFace, ThePanelsLookFollowsWhatTheDesktopTells) {
+    EXPECT_EQ(ReadingIcon::panelOf(u"Adwaita:dark", u"XFCE", 240), Panel::Dark);
+    EXPECT_EQ(ReadingIcon::panelOf(u"Adwaita-dark", u"", 240), Panel::Dark);
+    EXPECT_EQ(ReadingIcon::panelOf(u"Adwaita", u"XFCE", 20), Panel::Light);
+    EXPECT_EQ(ReadingIcon::panelOf(u"", u"KDE", 240), Panel::Light);
+    EXPECT_EQ(ReadingIcon::panelOf(u"", u"ubuntu:kde", 40), Panel::Dark);
+    // Elsewhere the application's palette says nothing of the panel: dark, as they ship.
+    EXPECT_EQ(ReadingIcon::panelOf(u" ", u"XFCE", 240), Panel::Dark);
+    EXPECT_EQ(ReadingIcon::panelOf(u"", u"GNOME", 240), Panel::Dark);
 }
 
 // A sheet for a person to look at: each gauge at every size on both panels, square and

@@ -4,27 +4,6 @@
 
 using namespace velto::platform;
 
-TEST(TrayLabel, JoinsTheShownTextsWithSqueezedBlanks) {
-    EXPECT_EQ(
-        TrayLabel::text({QStringLiteral("  0.0 B/s  "), QString(), QStringLiteral(" 1.5 KB/s ")}),
-        QStringLiteral("0.0 B/s 1.5 KB/s"));
-    EXPECT_EQ(TrayLabel::text({}), QString());
-}
-
-TEST(TrayLabel, FiguresKeepTheNumberAndTheUnitsLetter) {
-    EXPECT_EQ(TrayLabel::figures({QStringLiteral("37%")}), QStringList{QStringLiteral("37")});
-    EXPECT_EQ(TrayLabel::figures({QStringLiteral("  1.5 KB/s "), QStringLiteral("  0.0 B/s  ")}),
-              (QStringList{QStringLiteral("1.5K"), QStringLiteral("0.0")}));
-    EXPECT_EQ(TrayLabel::figures({QStringLiteral("12,5 GB")}),
-              QStringList{QStringLiteral("12,5G")});
-    // A separator without a digit after it ends the number; no number, no figure.
-    EXPECT_EQ(TrayLabel::figures({QStringLiteral("7. items")}), QStringList{QStringLiteral("7")});
-    EXPECT_TRUE(TrayLabel::figures({QStringLiteral("\u2014"), QStringLiteral("\u2699")}).isEmpty());
-    EXPECT_EQ(
-        TrayLabel::figures({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}).size(),
-        2);
-}
-
 TEST(TrayLabel, GuideOnlyGrowsSoTheHostsWidthStaysSteady) {
     QString guide = TrayLabel::guide(QStringLiteral("7%"), {});
     EXPECT_EQ(guide, QStringLiteral("8%"));

@@ -1,4 +1,6 @@
+#include "FakePicture.h"
 #include "FakeTrayWatcher.h"
+#include "InkBounds.h"
 #include "MenuBar/PopoverShower.h"
 #include "MenuBar/StatusBarController.h"
 #include "Plugins/PluginLoader.h"
@@ -22,11 +24,13 @@
 #include <QRect>
 #include <QScreen>
 #include <QWindow>
+#include <ReadingGauges.h>
 #include <StatusBar/StatusBarButton.h>
 #include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
 #include <Tray/StatusNotifierItem.h>
 #include <Tray/StatusNotifierTypes.h>
+#include <Tray/TrayIcons.h>
 #include <Tray/TrayStatusBar.h>
 #include <Tray/TrayStatusItem.h>
 #include <gtest/gtest.h>
@@ -37,19 +41,11 @@ using namespace velto::platform;
 namespace {
 
 using test::callItem;
+using test::FakePicture;
+using test::inkBounds;
 using test::itemProperty;
 using test::registerTrayTypes;
 using test::waitUntil;
-
-// The smallest rectangle holding every pixel that is not clear.
-QRect inkBounds(const QImage& image) {
-    QRect bounds;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 0)
-                bounds |= QRect(x, y, 1, 1);
-    return bounds;
-}
 
 TrayPixmapList iconPixmap(const QString& service) {
     registerTrayTypes();
@@ -61,7 +57,7 @@ void activate(const QString& service, int x, int y) {
              {x, y});
 }
 
-struct Reading {
+struct ItemView {
     StatusItem* item;
     // Subviews belong to whoever adds them.
     std::unique_ptr<QLabel> owned;
@@ -69,7 +65,7 @@ struct Reading {
 };
 
 // A widget item as the host makes it: a variable-length item holding a reading.
-Reading addReading(TrayStatusBar& bar, const QString& text, const QString& name) {
+ItemView addReading(TrayStatusBar& bar, const QString& text, const QString& name) {
     StatusItem* item = bar.statusItem(StatusItem::kVariableLength);
     item->setAutosaveName(QStringLiteral("velto.widget.") + name);
     auto label = std::make_unique<QLabel>(text);
@@ -78,6 +74,11 @@ Reading addReading(TrayStatusBar& bar, const QString& text, const QString& name)
     item->button()->addSubview(label.get());
     QLabel* view = label.get();
     return {item, std::move(label), view};
+}
+
+TrayToolTip toolTipOf(const QString& service) {
+    registerTrayTypes();
+    return qdbus_cast<TrayToolTip>(itemProperty(service, QStringLiteral("ToolTip")));
 }
 
 QString serviceOf(StatusItem* item) {
@@ -94,7 +95,7 @@ protected:
 
 TEST_F(TrayStatusBarTest, WithoutAWatcherTheItemsStayOnTheOwnBar) {
     TrayStatusBar bar(QDBusConnection::sessionBus());
-    const Reading cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
+    const ItemView cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
     QCoreApplication::processEvents();
 
     EXPECT_FALSE(bar.isInTray());
@@ -105,10 +106,12 @@ TEST_F(TrayStatusBarTest, WithoutAWatcherTheItemsStayOnTheOwnBar) {
     EXPECT_TRUE(watcher.registered().isEmpty());
 }
 
-TEST_F(TrayStatusBarTest, ItemsRegisterAndCarryTheirReading) {
+TEST_F(TrayStatusBarTest, ItemsRegisterAndShowTheirPicture) {
     ASSERT_TRUE(watcher.join());
     TrayStatusBar bar(QDBusConnection::sessionBus());
-    const Reading cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
+    const ItemView cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
+    auto picture = std::make_shared<FakePicture>(42);
+    cpu.item->setPicture(picture);
     StatusItem* gear = bar.statusItem(StatusItem::kSquareLength);
     gear->button()->setTitle(QStringLiteral("\u2699"));
 
@@ -128,124 +131,114 @@ TEST_F(TrayStatusBarTest, ItemsRegisterAndCarryTheirReading) {
     EXPECT_EQ(itemProperty(service, QStringLiteral("Status")).toString(), QStringLiteral("Active"));
     EXPECT_EQ(itemProperty(service, QStringLiteral("ItemIsMenu")).toBool(), false);
     EXPECT_EQ(itemProperty(service, QStringLiteral("Title")).toString(), QStringLiteral("cpu"));
+    // The words are the picture's, not the text the view happens to show.
     EXPECT_EQ(itemProperty(service, QStringLiteral("XAyatanaLabel")).toString(),
-              QStringLiteral("37%"));
+              QStringLiteral("42%"));
     EXPECT_EQ(itemProperty(service, QStringLiteral("XAyatanaLabelGuide")).toString(),
               QStringLiteral("88%"));
+    const TrayToolTip toolTip = toolTipOf(service);
+    EXPECT_EQ(toolTip.title, QStringLiteral("cpu"));
+    EXPECT_EQ(toolTip.text, QStringLiteral("Load: 42%"));
     EXPECT_EQ(itemProperty(serviceOf(gear), QStringLiteral("Category")).toString(),
               QStringLiteral("SystemServices"));
 
-    // Square ones with the figure alone, then as drawn at each height hosts
-    // use, then one large square for hosts that take the largest image.
-    const TrayPixmapList pixmaps = iconPixmap(service);
-    ASSERT_EQ(pixmaps.size(), 9);
-    for (int i = 0; i < 4; ++i) {
-        const int height = (std::array{16, 22, 24, 32})[i];
-        EXPECT_EQ(pixmaps[i].width, height);
-        EXPECT_EQ(pixmaps[i].height, height);
-        EXPECT_EQ(pixmaps[i + 4].height, height);
-        EXPECT_GT(pixmaps[i + 4].width, height);
-    }
-    EXPECT_EQ(pixmaps[8].width, 64);
-    for (const TrayPixmap& pixmap : pixmaps)
-        EXPECT_FALSE(pixmap.toImage().isNull());
-    const QImage drawn = pixmaps[5].toImage();
-    EXPECT_TRUE(std::any_of(reinterpret_cast<const QRgb*>(drawn.constBits()),
-                            reinterpret_cast<const QRgb*>(drawn.constBits()) +
-                                drawn.width() * drawn.height(),
-                            [](QRgb pixel) { return qAlpha(pixel) > 0; }));
-    // The figure fills its square legibly and is centred in it, at every size.
-    for (const int i : {0, 1, 2, 3, 8}) {
-        const QImage square = pixmaps[i].toImage();
-        const QRect ink = inkBounds(square);
-        ASSERT_FALSE(ink.isEmpty()) << i;
-        EXPECT_TRUE(square.rect().contains(ink)) << i;
-        EXPECT_GE(ink.width(), square.width() * 0.6) << i;
-        EXPECT_NEAR(ink.center().x(), square.width() / 2.0, square.width() * 0.12) << i;
-        EXPECT_NEAR(ink.center().y(), square.height() / 2.0, square.height() * 0.12) << i;
-        // Solid digits in the reading's colour with a halo of the opposite
-        // lightness around them, so they read on a dark panel and a light one.
-        const QColor text = cpu.label->palette().color(cpu.label->foregroundRole());
-        int solid = 0, halo = 0;
-        for (int y = 0; y < square.height(); ++y)
-            for (int x = 0; x < square.width(); ++x) {
-                const QColor pixel = square.pixelColor(x, y);
-                if (pixel.alpha() >= 160 && std::abs(pixel.lightness() - text.lightness()) < 60)
-                    ++solid;
-                else if (pixel.alpha() > 60 && std::abs(pixel.lightness() - text.lightness()) > 150)
-                    ++halo;
-            }
-        EXPECT_GT(solid, square.width()) << i;
-        EXPECT_GT(halo, square.width()) << i;
-    }
-    drawn.save(test::renderPath(QStringLiteral("tray-cpu-22.png")));
-    pixmaps[1].toImage().save(test::renderPath(QStringLiteral("tray-cpu-square-22.png")));
-    // The gear is square already, so it has nothing to add beside its drawings.
+    // Every image is the picture's, at each size hosts ask for.
+    EXPECT_EQ(iconPixmap(service), TrayIcons::ofPicture(FakePicture(42)));
+    // The gear has no picture: it is square already, so it is offered as drawn.
     EXPECT_EQ(iconPixmap(serviceOf(gear)).size(), 4);
 }
 
-// Hosts that draw the largest image in a square (Xfce's status tray) must
-// find the figures there even for a wide item, like the combined one.
-TEST_F(TrayStatusBarTest, AWideItemsLargestImageIsStillTheSquareOfFigures) {
+// A plug-in that hands over no readings gives its item no picture: the tray
+// still shows it, as its view is drawn.
+TEST_F(TrayStatusBarTest, AnItemWithoutAPictureShowsItsButtonAsDrawn) {
     ASSERT_TRUE(watcher.join());
     TrayStatusBar bar(QDBusConnection::sessionBus());
-    const Reading combined =
-        addReading(bar, QStringLiteral("12%  3.4 GB  1.5 KB/s  0.0 B/s"), QStringLiteral("all"));
-    combined.label->setGeometry(2, 0, 260, 24);
-    combined.item->setLength(264);
+    const ItemView view = addReading(bar, QStringLiteral("37%"), QStringLiteral("third"));
+    view.item->setLength(44);
     ASSERT_TRUE(waitUntil([&] { return watcher.registered().size() == 1; }));
-    const TrayPixmapList pixmaps = iconPixmap(serviceOf(combined.item));
-    ASSERT_EQ(pixmaps.size(), 9);
-    const TrayPixmap& large = pixmaps.back();
-    EXPECT_EQ(large.width, large.height);
-    for (qsizetype i = 0; i + 1 < pixmaps.size(); ++i)
-        EXPECT_GT(large.width * large.height, pixmaps[i].width * pixmaps[i].height) << i;
-    const QRect ink = inkBounds(large.toImage());
-    EXPECT_GE(ink.width(), large.width * 0.6);
+    const QString service = serviceOf(view.item);
+    EXPECT_EQ(itemProperty(service, QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+    EXPECT_EQ(itemProperty(service, QStringLiteral("Title")).toString(), QStringLiteral("third"));
+    EXPECT_EQ(itemProperty(service, QStringLiteral("XAyatanaLabel")).toString(), QString());
+
+    const TrayPixmapList pixmaps = iconPixmap(service);
+    ASSERT_EQ(pixmaps.size(), 8);
+    for (int i = 0; i < 4; ++i) {
+        const int height = TrayIcons::kHeights[std::size_t(i)];
+        EXPECT_EQ(QSize(pixmaps[i].width, pixmaps[i].height), QSize(height, height));
+        EXPECT_EQ(pixmaps[i + 4].height, height);
+        const QRect ink = inkBounds(pixmaps[i + 4].toImage());
+        EXPECT_GE(ink.width(), height / 2) << "the text as drawn, at " << height;
+    }
+    pixmaps[5].toImage().save(test::renderPath(QStringLiteral("tray-without-readings-22.png")));
+
+    // The same drawing again sends nothing; another text is drawn anew.
+    StatusNotifierItem& exported = *static_cast<TrayStatusItem*>(view.item)->exported();
+    const int icons = exported.newIconCount();
+    view.label->repaint();
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(exported.newIconCount(), icons);
+    view.label->setText(QStringLiteral("58%"));
+    ASSERT_TRUE(waitUntil([&] { return exported.newIconCount() == icons + 1; }));
+    EXPECT_NE(iconPixmap(service), pixmaps);
 }
 
-TEST_F(TrayStatusBarTest, IconAndStatusSignalOnlyWhatChanged) {
+TEST_F(TrayStatusBarTest, APictureIsDrawnAgainOnlyWhenItsFaceChanged) {
     ASSERT_TRUE(watcher.join());
     TrayStatusBar bar(QDBusConnection::sessionBus());
-    const Reading cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
+    const ItemView cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
+    auto picture = std::make_shared<FakePicture>(37);
+    cpu.item->setPicture(picture);
     ASSERT_TRUE(waitUntil([&] { return watcher.registered().size() == 1; }));
-    StatusNotifierItem& exported = *static_cast<TrayStatusItem*>(cpu.item)->exported();
+    auto& trayItem = *static_cast<TrayStatusItem*>(cpu.item);
+    StatusNotifierItem& exported = *trayItem.exported();
+    ASSERT_TRUE(waitUntil([&] { return !exported.icon().isEmpty(); }));
     const TrayPixmapList before = iconPixmap(exported.serviceName());
     const int icons = exported.newIconCount();
+    const int drawn = trayItem.drawnCount();
+    const int asked = picture->icons;
 
-    // A repaint with the same reading sends nothing.
-    cpu.label->setText(QStringLiteral("37%"));
+    // A change notice that changes nothing shown draws nothing and sends nothing, and
+    // neither do repaints of the view the item carries.
+    cpu.item->pictureChanged();
+    cpu.label->setText(QStringLiteral("38%"));
     cpu.label->repaint();
     waitUntil([] { return false; }, 100);
     EXPECT_EQ(exported.newIconCount(), icons);
+    EXPECT_EQ(trayItem.drawnCount(), drawn);
+    EXPECT_EQ(picture->icons, asked);
 
-    cpu.label->setText(QStringLiteral("58%"));
+    picture->value = 58;
+    cpu.item->pictureChanged();
+    cpu.item->pictureChanged();
     ASSERT_TRUE(waitUntil([&] { return exported.newIconCount() == icons + 1; }));
+    EXPECT_EQ(trayItem.drawnCount(), drawn + 1) << "two notices in one turn draw once";
     EXPECT_NE(iconPixmap(exported.serviceName()), before);
     EXPECT_EQ(exported.label(), QStringLiteral("58%"));
 
-    // Back to a reading shown before: the host hears of it and gets the same
-    // images as then, whose figures are not drawn again.
-    const int drawn = static_cast<TrayStatusItem*>(cpu.item)->figureSquares().drawnCount();
-    cpu.label->setText(QStringLiteral("37%"));
-    ASSERT_TRUE(waitUntil([&] { return exported.newIconCount() == icons + 2; }));
-    EXPECT_EQ(iconPixmap(exported.serviceName()), before);
-    EXPECT_EQ(static_cast<TrayStatusItem*>(cpu.item)->figureSquares().drawnCount(), drawn);
-
-    // Hidden items are never unregistered; they turn passive.
+    // A hidden item is not drawn; it turns passive and stays registered.
     cpu.item->setVisible(false);
     ASSERT_TRUE(waitUntil([&] { return exported.status() == QStringLiteral("Passive"); }));
-    EXPECT_EQ(itemProperty(exported.serviceName(), QStringLiteral("Status")).toString(),
-              QStringLiteral("Passive"));
+    picture->value = 12;
+    cpu.item->pictureChanged();
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(trayItem.drawnCount(), drawn + 1);
     EXPECT_TRUE(watcher.registered().contains(exported.serviceName()));
     cpu.item->setVisible(true);
     ASSERT_TRUE(waitUntil([&] { return exported.status() == QStringLiteral("Active"); }));
+    ASSERT_TRUE(waitUntil([&] { return exported.label() == QStringLiteral("12%"); }));
+    EXPECT_EQ(trayItem.drawnCount(), drawn + 2);
+
+    // Without its picture the item is its button as drawn again.
+    cpu.item->setPicture(nullptr);
+    ASSERT_TRUE(waitUntil([&] { return exported.icon().size() == 8; }));
+    EXPECT_EQ(exported.label(), QString());
 }
 
 TEST_F(TrayStatusBarTest, ActivateOpensAndClosesThePopoverWhereTheHostSays) {
     ASSERT_TRUE(watcher.join());
     TrayStatusBar bar(QDBusConnection::sessionBus());
-    const Reading cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
+    const ItemView cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
     Popover popover;
     auto content = std::make_unique<QLabel>(QStringLiteral("detail"));
     content->setFixedSize(200, 120);
@@ -288,7 +281,7 @@ TEST_F(TrayStatusBarTest, ActivateOpensAndClosesThePopoverWhereTheHostSays) {
 TEST_F(TrayStatusBarTest, SecondaryClicksRunTheSecondaryAction) {
     ASSERT_TRUE(watcher.join());
     TrayStatusBar bar(QDBusConnection::sessionBus());
-    const Reading cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
+    const ItemView cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
     int clicks = 0, settings = 0;
     cpu.item->button()->setAction([&](StatusBarButton&) { ++clicks; });
     bar.setSecondaryAction([&] { ++settings; });
@@ -304,8 +297,10 @@ TEST_F(TrayStatusBarTest, SecondaryClicksRunTheSecondaryAction) {
 TEST_F(TrayStatusBarTest, TheWatcherLeavingAndReturningLosesNothing) {
     ASSERT_TRUE(watcher.join());
     TrayStatusBar bar(QDBusConnection::sessionBus());
-    const Reading cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
-    const Reading ram = addReading(bar, QStringLiteral("70%"), QStringLiteral("ram"));
+    const ItemView cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
+    auto picture = std::make_shared<FakePicture>(37);
+    cpu.item->setPicture(picture);
+    const ItemView ram = addReading(bar, QStringLiteral("70%"), QStringLiteral("ram"));
     ram.item->setVisible(false);
     ASSERT_TRUE(waitUntil([&] { return watcher.registered().size() == 2; }));
 
@@ -317,13 +312,16 @@ TEST_F(TrayStatusBarTest, TheWatcherLeavingAndReturningLosesNothing) {
     EXPECT_FALSE(ram.item->frame().has_value());
     EXPECT_EQ(cpu.item->button()->subviews(), std::vector<QWidget*>{cpu.label});
 
-    // Back again: every item registers anew, hidden ones as passive.
-    cpu.label->setText(QStringLiteral("12%"));
+    // Back again: every item registers anew, hidden ones as passive, each
+    // showing what it shows now.
+    picture->value = 12;
+    cpu.item->pictureChanged();
     ASSERT_TRUE(watcher.join());
     ASSERT_TRUE(waitUntil([&] { return watcher.registered().size() == 2; }));
     EXPECT_TRUE(bar.isInTray());
     EXPECT_EQ(itemProperty(serviceOf(cpu.item), QStringLiteral("XAyatanaLabel")).toString(),
               QStringLiteral("12%"));
+    EXPECT_EQ(iconPixmap(serviceOf(cpu.item)), TrayIcons::ofPicture(FakePicture(12)));
     EXPECT_EQ(itemProperty(serviceOf(ram.item), QStringLiteral("Status")).toString(),
               QStringLiteral("Passive"));
     EXPECT_EQ(cpu.item->button()->subviews(), std::vector<QWidget*>{cpu.label});
@@ -346,7 +344,7 @@ TEST_F(TrayStatusBarTest, AWatcherThatRefusesAnItemSendsEveryItemBackToTheOwnBar
     watcher.setRefusing(true);
     ASSERT_TRUE(watcher.join());
     TrayStatusBar bar(QDBusConnection::sessionBus());
-    const Reading cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
+    const ItemView cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
     ASSERT_TRUE(waitUntil([&] { return bar.ownBar().window()->isVisible() && !bar.isInTray(); }));
     EXPECT_FALSE(bar.ownBar().isOffScreen());
     EXPECT_TRUE(cpu.item->frame().has_value());
@@ -358,9 +356,9 @@ TEST_F(TrayStatusBarTest, ItemsThatDidRegisterAreWithdrawnWhenAnotherIsRefused) 
     watcher.refuseAfter(2);
     ASSERT_TRUE(watcher.join());
     TrayStatusBar bar(QDBusConnection::sessionBus());
-    const Reading cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
-    const Reading ram = addReading(bar, QStringLiteral("61%"), QStringLiteral("ram"));
-    const Reading gpu = addReading(bar, QStringLiteral("5%"), QStringLiteral("gpu"));
+    const ItemView cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
+    const ItemView ram = addReading(bar, QStringLiteral("61%"), QStringLiteral("ram"));
+    const ItemView gpu = addReading(bar, QStringLiteral("5%"), QStringLiteral("gpu"));
     ASSERT_TRUE(waitUntil([&] { return bar.ownBar().window()->isVisible() && !bar.isInTray(); }));
     ASSERT_TRUE(waitUntil([&] { return watcher.unregistered().size() == 2; }));
     EXPECT_TRUE(watcher.registered().isEmpty()) << watcher.registered().join(u' ').toStdString();
@@ -370,7 +368,7 @@ TEST_F(TrayStatusBarTest, ItemsThatDidRegisterAreWithdrawnWhenAnotherIsRefused) 
         QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid());
     const QStringList names = QDBusConnection::sessionBus().interface()->registeredServiceNames();
     EXPECT_TRUE(names.filter(ours).isEmpty()) << names.filter(ours).join(u' ').toStdString();
-    for (const Reading* reading : {&cpu, &ram, &gpu})
+    for (const ItemView* reading : {&cpu, &ram, &gpu})
         EXPECT_TRUE(reading->item->frame().has_value());
 }
 
@@ -402,24 +400,48 @@ TEST_F(TrayStatusBarTest, ActivatingAnotherItemSwitchesPopoversAndTheSameOneClos
     EXPECT_FALSE(cpu.isShown() || ram.isShown());
 }
 
-// The controller on this back end: names in the tray, and compact mode as
-// one item whose clicks, without a place inside the item, open the last reading.
+// The controller on this back end: names in the tray, each item drawn from
+// its widget's readings, and compact mode as one item whose clicks, without a
+// place inside the item, open the last reading.
 TEST_F(TrayStatusBarTest, TheControllersItemsInTheTrayAndTheCombinedItemAsOne) {
     ASSERT_TRUE(watcher.join());
     test::ControllerOn<TrayStatusBar> tray(QStringLiteral("org.velto.tray-compact"),
                                            QDBusConnection::sessionBus());
     SettingsStore& settings = tray.settings;
     StatusBarController& controller = tray.controller;
-    controller.present({test::gauge("cpu", 38, "37%"), test::gauge("ram", 50, "61%")});
+    const auto cpuGauge = test::readingGauge("cpu", {test::reading("cpu.total", "CPU", 0.37),
+                                                     test::reading("cpu.core.0", "Core 1", 0.5)});
+    const auto ramGauge = test::readingGauge(
+        "ram",
+        {test::reading("ram.used", "Memory", 6.0 * (1 << 30), ReadingUnit::Bytes, 16.0 * (1 << 30)),
+         test::reading("ram.free", "Free", 2.0 * (1 << 30), ReadingUnit::Bytes)});
+    controller.present({cpuGauge, ramGauge});
     ASSERT_TRUE(waitUntil([&] { return watcher.registered().size() == 3; }));
     const QString cpuService = serviceOf(controller.slot(QStringLiteral("cpu"))->item);
     EXPECT_EQ(itemProperty(cpuService, QStringLiteral("Title")).toString(), QStringLiteral("CPU"));
+
+    // A change notice reaches the tray as the readings' own texts.
+    const auto label = [&](const QString& service) {
+        return itemProperty(service, QStringLiteral("XAyatanaLabel")).toString();
+    };
+    cpuGauge->set(0.37);
+    ramGauge->set(6.0 * (1 << 30));
+    ASSERT_TRUE(waitUntil([&] { return label(cpuService) == QStringLiteral("37%"); }));
+    EXPECT_EQ(toolTipOf(cpuService).text, QStringLiteral("CPU: 37%"));
+    const QString ramService = serviceOf(controller.slot(QStringLiteral("ram"))->item);
+    ASSERT_TRUE(waitUntil([&] { return label(ramService) == QStringLiteral("6 GiB"); }))
+        << label(ramService).toStdString();
+    EXPECT_EQ(toolTipOf(ramService).text, QStringLiteral("Memory: 6 GiB\nFree: 2 GiB"));
+    const TrayPixmapList cpuIcons = iconPixmap(cpuService);
+    ASSERT_EQ(cpuIcons.size(), 5);
+    cpuGauge->set(0.82);
+    ASSERT_TRUE(waitUntil([&] { return label(cpuService) == QStringLiteral("82%"); }));
+    EXPECT_NE(iconPixmap(cpuService), cpuIcons);
 
     // A widget switched off in the settings stays registered, as passive.
     const auto status = [&](const QString& service) {
         return itemProperty(service, QStringLiteral("Status")).toString();
     };
-    const QString ramService = serviceOf(controller.slot(QStringLiteral("ram"))->item);
     settings.setEnabled(false, QStringLiteral("ram"));
     controller.applyEnabledState();
     ASSERT_TRUE(waitUntil([&] { return status(ramService) == QStringLiteral("Passive"); }));
@@ -441,15 +463,17 @@ TEST_F(TrayStatusBarTest, TheControllersItemsInTheTrayAndTheCombinedItemAsOne) {
     EXPECT_EQ(itemProperty(combined, QStringLiteral("Id")).toString(),
               QStringLiteral("velto.compact"));
     EXPECT_EQ(itemProperty(combined, QStringLiteral("Title")).toString(), QStringLiteral("velto"));
-    // Both readings and the gear, in the layout's order.
-    const QString label = itemProperty(combined, QStringLiteral("XAyatanaLabel")).toString();
-    EXPECT_LT(label.indexOf(QStringLiteral("37%")), label.indexOf(QStringLiteral("61%")));
+    // Both readings, in the layout's order, in squares drawn from them.
+    ASSERT_TRUE(waitUntil([&] { return label(combined) == QStringLiteral("82%  6 GiB"); }))
+        << label(combined).toStdString();
+    EXPECT_EQ(toolTipOf(combined).text, QStringLiteral("CPU: 82%\nMemory: 6 GiB"));
     const TrayPixmapList pixmaps = iconPixmap(combined);
-    ASSERT_FALSE(pixmaps.isEmpty());
-    const auto widest = std::max_element(
-        pixmaps.begin(), pixmaps.end(),
-        [](const TrayPixmap& a, const TrayPixmap& b) { return a.width < b.width; });
-    EXPECT_GE(widest->width, int(controller.combinedItem()->length()));
+    ASSERT_EQ(pixmaps.size(), 5);
+    for (const TrayPixmap& pixmap : pixmaps)
+        EXPECT_EQ(pixmap.width, pixmap.height);
+    // A reading of either one redraws it.
+    ramGauge->set(7.0 * (1 << 30));
+    ASSERT_TRUE(waitUntil([&] { return label(combined) == QStringLiteral("82%  7 GiB"); }));
 
     const platform::Popover& ram = *controller.slot(QStringLiteral("ram"))->popover;
     activate(combined, 300, 10);
@@ -457,4 +481,37 @@ TEST_F(TrayStatusBarTest, TheControllersItemsInTheTrayAndTheCombinedItemAsOne) {
     EXPECT_FALSE(controller.slot(QStringLiteral("cpu"))->popover->isShown());
     activate(combined, 300, 10);
     EXPECT_TRUE(waitUntil([&] { return !ram.isShown(); }));
+}
+
+// A plug-in built without readings (the README's example) still appears in
+// the tray, as its view is drawn; beside it, the combined item draws its
+// button too, so that its reading does not go missing there.
+TEST_F(TrayStatusBarTest, AWidgetWithoutReadingsStillAppearsInTheTray) {
+    ASSERT_TRUE(watcher.join());
+    test::ControllerOn<TrayStatusBar> tray(QStringLiteral("org.velto.tray-no-readings"),
+                                           QDBusConnection::sessionBus());
+    StatusBarController& controller = tray.controller;
+    const auto cpuGauge = test::readingGauge("cpu", {test::reading("cpu.total", "CPU", 0.37)});
+    controller.present({cpuGauge, test::gauge("hello", 40, "Hi 5")});
+    ASSERT_TRUE(waitUntil([&] { return watcher.registered().size() == 3; }));
+    const QString hello = serviceOf(controller.slot(QStringLiteral("hello"))->item);
+    EXPECT_EQ(itemProperty(hello, QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+    EXPECT_EQ(itemProperty(hello, QStringLiteral("Title")).toString(), QStringLiteral("HELLO"));
+    ASSERT_TRUE(waitUntil([&] { return iconPixmap(hello).size() == 8; }));
+    EXPECT_GE(inkBounds(iconPixmap(hello)[5].toImage()).width(), 11) << "the view's text as drawn";
+
+    tray.settings.setCompactMenuBar(true);
+    controller.applyEnabledState();
+    ASSERT_TRUE(waitUntil([&] { return watcher.registered().size() == 4; }));
+    const QString combined = serviceOf(controller.combinedItem());
+    ASSERT_TRUE(waitUntil([&] { return iconPixmap(combined).size() == 8; }));
+    EXPECT_EQ(itemProperty(combined, QStringLiteral("XAyatanaLabel")).toString(), QString());
+
+    // Without it, the combined item is drawn from the readings again.
+    tray.settings.setEnabled(false, QStringLiteral("hello"));
+    controller.applyEnabledState();
+    cpuGauge->set(0.4);
+    ASSERT_TRUE(waitUntil([&] { return iconPixmap(combined).size() == 5; }));
+    EXPECT_EQ(itemProperty(combined, QStringLiteral("XAyatanaLabel")).toString(),
+              QStringLiteral("40%"));
 }

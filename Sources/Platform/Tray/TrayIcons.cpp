@@ -1,0 +1,70 @@
+#include "Tray/TrayIcons.h"
+
+#include "StatusBar/StatusItemPicture.h"
+
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace velto::platform::TrayIcons {
+
+std::vector<QSize> pictureSizes() {
+    std::vector<QSize> sizes;
+    for (const int height : kHeights)
+        sizes.emplace_back(height, height);
+    sizes.emplace_back(kLargeSquare, kLargeSquare);
+    return sizes;
+}
+
+TrayPixmapList ofPicture(const StatusItemPicture& picture) {
+    TrayPixmapList list;
+    for (const QSize size : pictureSizes()) {
+        const QImage image = picture.icon(size);
+        if (!image.isNull())
+            list.append(TrayPixmap::fromImage(image));
+    }
+    return list;
+}
+
+QImage drawn(QWidget& view, int height) {
+    const double scale = view.height() > 0 ? double(height) / view.height() : 1.0;
+    const int width = std::max(1, static_cast<int>(std::ceil(view.width() * scale)));
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(scale, scale);
+    view.render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+QImage squared(const QImage& image, int size) {
+    QImage square(size, size, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::transparent);
+    if (image.isNull() || size <= 0)
+        return square;
+    const QImage scaled = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&square);
+    painter.drawImage((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
+    return square;
+}
+
+TrayPixmapList ofView(QWidget& view, const QImage& largest) {
+    std::array<QImage, kHeights.size()> images;
+    images.back() = largest;
+    for (std::size_t i = 0; i + 1 < kHeights.size(); ++i)
+        images[i] = drawn(view, kHeights[i]);
+    TrayPixmapList list;
+    // A drawing that is square already, like the gear, stays as drawn.
+    for (std::size_t i = 0; i < kHeights.size(); ++i) {
+        if (images[i].width() > kHeights[i])
+            list.append(TrayPixmap::fromImage(squared(images[i], kHeights[i])));
+    }
+    for (const QImage& image : images)
+        list.append(TrayPixmap::fromImage(image));
+    return list;
+}
+
+} // namespace velto::platform::TrayIcons

@@ -1,0 +1,133 @@
+#include "MenuBar/ReadingPicture.h"
+
+#include "Plugins/WidgetReadings.h"
+#include "Readings/ReadingRecorder.h"
+#include "Readings/ReadingTexts.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
+namespace velto {
+
+namespace {
+
+const ReadingList kNoReadings;
+
+const ReadingList& readingsOf(const ReadingPicture::Gauge& gauge) {
+    const auto widget = gauge.widget.lock();
+    const ReadingList* readings = widget ? WidgetReadings::of(*widget) : nullptr;
+    return readings ? *readings : kNoReadings;
+}
+
+} // namespace
+
+ReadingPicture::ReadingPicture(const ReadingRecorder& recorder, std::vector<Gauge> gauges,
+                               ReadingIcon::Panel panel)
+    : m_recorder(recorder), m_gauges(std::move(gauges)), m_panel(panel) {}
+
+std::vector<ReadingIcon::IconInput> ReadingPicture::inputs() const {
+    std::vector<ReadingIcon::IconInput> inputs;
+    inputs.reserve(m_gauges.size());
+    const double now = m_recorder.now();
+    for (const Gauge& gauge : m_gauges) {
+        ReadingIcon::IconInput input;
+        input.widgetId = gauge.id;
+        input.panel = m_panel;
+        input.now = now;
+        if (const Reading* headline = m_recorder.headline(gauge.id)) {
+            input.headline = *headline;
+            input.history = m_recorder.history().ring(headline->key);
+        }
+        ReadingIcon::prepare(input);
+        inputs.push_back(std::move(input));
+    }
+    return inputs;
+}
+
+QByteArray ReadingPicture::face() const {
+    m_shown = inputs();
+    return ReadingIcon::face(m_shown);
+}
+
+QImage ReadingPicture::icon(QSize pixels) const {
+    // What the face told of, or what there is now for a caller that did not ask for it.
+    std::vector<ReadingIcon::IconInput> fresh;
+    if (m_shown.empty())
+        fresh = inputs();
+    const std::vector<ReadingIcon::IconInput>& all = m_shown.empty() ? fresh : m_shown;
+    if (all.empty())
+        return QImage();
+    // Hosts that take the largest image (Xfce) scale it to their icon size, 16 to 24
+    // pixels or so: past the largest icon height, an icon is laid out for a size such a
+    // host shows and drawn at more pixels. Several gauges there are bars side by side,
+    // which still read at that size where their figures would not.
+    const int laidOutSide = all.size() == 1 ? kLargestLaidOut : kCombinedLaidOut;
+    const qreal scale =
+        pixels.height() > kLargestLaidOut ? double(pixels.height()) / laidOutSide : 1.0;
+    const QSize laidOut(int(std::lround(pixels.width() / scale)),
+                        int(std::lround(pixels.height() / scale)));
+    if (all.size() == 1) {
+        ReadingIcon::IconInput one = all.front();
+        one.shape = pixels.width() > pixels.height() ? ReadingIcon::Shape::Wide
+                                                     : ReadingIcon::Shape::Square;
+        return ReadingIcon::draw(one, laidOut, scale);
+    }
+    // Several gauges side by side need the whole square; hosts that show a wide image
+    // have room for the label.
+    if (pixels.width() != pixels.height())
+        return QImage();
+    return ReadingIcon::drawCombined(all, laidOut, scale);
+}
+
+QString ReadingPicture::label() const {
+    QStringList labels;
+    for (const Gauge& gauge : m_gauges)
+        labels.append(ReadingTexts::label(readingsOf(gauge)));
+    return labels.join(QStringLiteral("  "));
+}
+
+QString ReadingPicture::description() const {
+    if (m_gauges.size() == 1)
+        return ReadingTexts::description(readingsOf(m_gauges.front()));
+    QStringList lines;
+    for (const Gauge& gauge : m_gauges) {
+        const ReadingList& readings = readingsOf(gauge);
+        if (!readings.empty())
+            lines.append(ReadingTexts::description({readings.front()}));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+GearPicture::GearPicture(ReadingIcon::Panel panel) : m_panel(panel) {}
+
+QByteArray GearPicture::face() const {
+    return QByteArray("gear") + char('0' + int(m_panel));
+}
+
+QImage GearPicture::icon(QSize pixels) const {
+    if (pixels.width() != pixels.height())
+        return QImage();
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    font.setPixelSize(std::max(6, int(pixels.height() * 0.8)));
+    painter.setFont(font);
+    painter.setPen(ReadingIcon::textColour(m_panel));
+    painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("\u2699"));
+    return image;
+}
+
+QString GearPicture::label() const {
+    return QString();
+}
+
+QString GearPicture::description() const {
+    return QStringLiteral("Settings");
+}
+
+} // namespace velto

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Readings/ReadingIcon.h"
+
+#include <StatusBar/StatusItemPicture.h>
+#include <VeltoPluginKit/VeltoWidget.h>
+#include <memory>
+#include <vector>
+
+namespace velto {
+
+class ReadingRecorder;
+
+/**
+ * A status item's picture in the tray drawn from readings: one widget's headline with the
+ * sparkline of its recent past, or, for the combined item, every widget's headline side
+ * by side (squares only; the label carries the rest). The values are read when the tray
+ * asks, from the recorder and through the plug-in guard, so a picture made once serves
+ * every change notice after it. A widget that failed or has no reading yet shows a dash.
+ */
+class ReadingPicture final : public platform::StatusItemPicture {
+public:
+    struct Gauge {
+        QString id;
+        std::weak_ptr<VeltoWidget> widget;
+    };
+
+    /// @p recorder must outlive the picture.
+    ReadingPicture(const ReadingRecorder& recorder, std::vector<Gauge> gauges,
+                   ReadingIcon::Panel panel);
+
+    QByteArray face() const override;
+    QImage icon(QSize pixels) const override;
+    QString label() const override;
+    QString description() const override;
+
+    const std::vector<Gauge>& gauges() const { return m_gauges; }
+
+    /// The side of the largest icon laid out as such; larger images are one gauge's icon
+    /// of this side, or several gauges' of kCombinedLaidOut, at more pixels.
+    static constexpr int kLargestLaidOut = 32;
+    static constexpr int kCombinedLaidOut = 22;
+
+private:
+    std::vector<ReadingIcon::IconInput> inputs() const;
+
+    const ReadingRecorder& m_recorder;
+    /// The inputs the last face() was made of, which icon() draws.
+    mutable std::vector<ReadingIcon::IconInput> m_shown;
+    std::vector<Gauge> m_gauges;
+    ReadingIcon::Panel m_panel;
+};
+
+/// The gear item's picture: the gear in the panel's text colour, squares only.
+class GearPicture final : public platform::StatusItemPicture {
+public:
+    explicit GearPicture(ReadingIcon::Panel panel);
+
+    QByteArray face() const override;
+    QImage icon(QSize pixels) const override;
+    QString label() const override;
+    QString description() const override;
+
+private:
+    ReadingIcon::Panel m_panel;
+};
+
+} // namespace velto
