@@ -44,6 +44,15 @@ public:
         return stat ? stat->startTime : 0;
     }
     bool alive() const { return ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+    /// The exit status once the child has ended, reaping it; absent while it runs.
+    std::optional<int> ended() {
+        int status = 0;
+        if (m_reaped || ::waitpid(m_pid, &status, WNOHANG) != m_pid) {
+            return std::nullopt;
+        }
+        m_reaped = true;
+        return status;
+    }
     int reap() {
         int status = 0;
         ::waitpid(m_pid, &status, 0);
