@@ -116,24 +116,12 @@ protected:
         window->adjustSize();
         const QPixmap light = window->grab();
         const QPalette before = window->palette();
-        window->setPalette(dark());
+        window->setPalette(test::darkPalette());
         QTest::qWait(20);
         const QPixmap darkShot = window->grab();
         window->setPalette(before);
         popover.performClose();
         return {light, darkShot};
-    }
-    static QPalette dark() {
-        QPalette palette;
-        palette.setColor(QPalette::Window, QColor(0x2b, 0x2d, 0x31));
-        palette.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
-        palette.setColor(QPalette::Base, QColor(0x1f, 0x21, 0x24));
-        palette.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xea));
-        palette.setColor(QPalette::Button, QColor(0x35, 0x37, 0x3b));
-        palette.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xea));
-        palette.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9c, 0xa0));
-        palette.setColor(QPalette::Link, QColor(0x6c, 0xb4, 0xff));
-        return palette;
     }
     static void save(const std::vector<std::pair<QPixmap, QPixmap>>& shots, const char* file) {
         int width = 20;
