@@ -194,13 +194,13 @@ TEST_F(TopProcessesSectionTest, ProcessesAreReadOnlyWhileThePopoverShowsThem) {
     CPUDetailView cpuView(cpu);
     RAMDetailView ramView(ram);
     cpu->start(0.05);
-    ram->start(0.05);
+    ram->start(0.5);
     auto* cpuSection = cpuView.findChild<TopProcessesSection*>();
     auto* ramSection = ramView.findChild<TopProcessesSection*>();
     ASSERT_NE(cpuSection, nullptr);
     ASSERT_NE(ramSection, nullptr);
 
-    QTest::qWait(300); // six of the gauges' ticks
+    QTest::qWait(300); // six of the CPU gauge's ticks
     EXPECT_EQ(cpuSection->filesOpened(), 0u);
     EXPECT_EQ(ramSection->filesOpened(), 0u);
     EXPECT_FALSE(cpuSection->isSampling());
@@ -210,9 +210,15 @@ TEST_F(TopProcessesSectionTest, ProcessesAreReadOnlyWhileThePopoverShowsThem) {
     EXPECT_GT(atShow, 0u) << "the first walk comes with the show";
     EXPECT_TRUE(ramSection->isSampling());
     EXPECT_EQ(ramSection->rows().size(), 1u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ramSection->filesOpened() >= 3 * atShow; }, 2000))
-        << "then one each 0.05 s";
+    QTest::qWait(200);
+    EXPECT_EQ(ramSection->filesOpened(), atShow) << "the next walk waits the gauge's 0.5 s";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ramSection->filesOpened() >= 2 * atShow; }, 2000));
     EXPECT_EQ(cpuSection->filesOpened(), 0u) << "the other popover is still closed";
+    // A new refresh interval: the section follows from its next tick on.
+    ram->start(0.02);
+    const std::size_t beforeFaster = ramSection->filesOpened();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return ramSection->filesOpened() >= beforeFaster + 8 * atShow; }, 1200));
 
     ramView.hide();
     EXPECT_FALSE(ramSection->isSampling());
