@@ -4,6 +4,7 @@
 #include "CPUCore/CPUMetricsSource.h"
 #include "GaugeKit/DetailViewParts.h"
 #include "GaugeKit/UsageBar.h"
+#include "ProcessViews/TopProcessesSection.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,6 +40,8 @@ CPUDetailView::CPUDetailView(std::shared_ptr<CPUMetricsSource> source, QWidget* 
     layout->addWidget(m_total);
 
     layout->addWidget(m_cores.widget);
+
+    layout->addWidget(new TopProcessesSection(sectionOptions(m_source, ProcessRanking::Cpu)));
 
     redrawOnChange(this, m_source.get(), [this] { refresh(); });
     refresh();

@@ -8,7 +8,7 @@
 namespace velto {
 
 CPUMetricsSource::CPUMetricsSource(std::string_view rootFolder)
-    : SampledMetricsSource(FirstReading::OneIntervalLater),
+    : SampledMetricsSource(FirstReading::OneIntervalLater), m_rootFolder(rootFolder),
       m_stat(underRootFolder(rootFolder, "proc/stat")) {}
 
 CPUMetricsSource::~CPUMetricsSource() = default;

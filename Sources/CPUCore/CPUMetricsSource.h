@@ -6,6 +6,7 @@
 #include "GaugeKit/RootFolder.h"
 
 #include <VeltoPluginKit/SampledMetricsSource.h>
+#include <string>
 #include <string_view>
 
 namespace velto {
@@ -22,10 +23,14 @@ public:
     explicit CPUMetricsSource(std::string_view rootFolder = kSystemRootFolder);
     ~CPUMetricsSource() override;
 
+    /// The folder the source reads under, where the views find the processes too.
+    const std::string& rootFolder() const { return m_rootFolder; }
+
 private:
     void sample() override;
     void runEnded() override;
 
+    std::string m_rootFolder;
     ProcFileReader m_stat;
     // Two readings whose storage is swapped rather than reallocated on every tick.
     CPUReading m_previous;

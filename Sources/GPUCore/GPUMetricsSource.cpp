@@ -7,7 +7,7 @@
 namespace velto {
 
 GPUMetricsSource::GPUMetricsSource(std::string_view rootFolder, std::string nvmlLibrary)
-    : SampledMetricsSource(FirstReading::AtStart), m_drm(rootFolder),
+    : SampledMetricsSource(FirstReading::AtStart), m_rootFolder(rootFolder), m_drm(rootFolder),
       m_nvml(std::move(nvmlLibrary)) {}
 
 // The NVIDIA library goes with its reader.

@@ -29,11 +29,15 @@ public:
                               std::string nvmlLibrary = nvml::kDefaultLibrary);
     ~GPUMetricsSource() override;
 
+    /// The folder the source reads under, where the views find the processes too.
+    const std::string& rootFolder() const { return m_rootFolder; }
+
 private:
     void sample() override;
     /// A stopped gauge keeps no driver session open.
     void stopped() override;
 
+    std::string m_rootFolder;
     DrmCardReader m_drm;
     NvmlReader m_nvml;
 };

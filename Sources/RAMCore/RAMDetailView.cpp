@@ -1,16 +1,17 @@
 #include "RAMCore/RAMDetailView.h"
 
-#include <VeltoPluginKit/ByteCountFormat.h>
 #include "RAMCore/RAMGaugeFormat.h"
 #include "RAMCore/RAMMetricsSource.h"
 
 #include <GaugeKit/DetailViewParts.h>
 #include <GaugeKit/LoadFormat.h>
 #include <GaugeKit/UsageBar.h>
+#include <ProcessViews/TopProcessesSection.h>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <VeltoPluginKit/ByteCountFormat.h>
 
 namespace velto {
 namespace {
@@ -51,6 +52,8 @@ RAMDetailView::RAMDetailView(std::shared_ptr<RAMMetricsSource> source, QWidget* 
               makeRow(QStringLiteral("inactive"), QStringLiteral("Inactive")),
               makeRow(QStringLiteral("compressed"), QStringLiteral("Compressed")),
               makeRow(QStringLiteral("free"), QStringLiteral("Free"))};
+
+    layout->addWidget(new TopProcessesSection(sectionOptions(m_source, ProcessRanking::Memory)));
 
     redrawOnChange(this, m_source.get(), [this] { refresh(); });
     refresh();

@@ -17,7 +17,7 @@ std::uint64_t systemPageSize() {
 } // namespace
 
 RAMMetricsSource::RAMMetricsSource(std::string_view rootFolder)
-    : SampledMetricsSource(FirstReading::AtStart),
+    : SampledMetricsSource(FirstReading::AtStart), m_rootFolder(rootFolder),
       m_meminfo(underRootFolder(rootFolder, "proc/meminfo")), m_pageSize(systemPageSize()) {}
 
 RAMMetricsSource::~RAMMetricsSource() = default;

@@ -6,6 +6,7 @@
 #include <GaugeKit/RootFolder.h>
 #include <VeltoPluginKit/SampledMetricsSource.h>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace velto {
@@ -22,10 +23,14 @@ public:
     explicit RAMMetricsSource(std::string_view rootFolder = kSystemRootFolder);
     ~RAMMetricsSource() override;
 
+    /// The folder the source reads under, where the views find the processes too.
+    const std::string& rootFolder() const { return m_rootFolder; }
+
 private:
     /// A reading that cannot be read or understood leaves latest() as it was.
     void sample() override;
 
+    std::string m_rootFolder;
     ProcFileReader m_meminfo;
     // 0 when sysconf() does not know it: the page figures are 0 beside the true total.
     std::uint64_t m_pageSize;

@@ -22,6 +22,13 @@ void SampledSource::start(double interval) {
     runStarted();
 }
 
+std::optional<double> SampledSource::interval() const {
+    if (!m_timer) {
+        return std::nullopt;
+    }
+    return m_timer->interval();
+}
+
 void SampledSource::stop() {
     endRun();
     stopped();

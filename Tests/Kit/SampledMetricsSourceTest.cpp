@@ -53,6 +53,18 @@ TEST(SampledMetricsSourceTest, RunsTheGaugesStepsInOrderAndKeepsLatestWhenStoppe
     EXPECT_EQ(atStart.latest(), 1);
 }
 
+// Views that sample on their own follow the period the source runs at.
+TEST(SampledMetricsSourceTest, TellsThePeriodItRunsAtWhileRunning) {
+    RecordingSource source(SampledSource::FirstReading::OneIntervalLater);
+    EXPECT_EQ(source.interval(), std::nullopt);
+    source.start(-1);
+    EXPECT_EQ(source.interval(), 1.0);
+    source.start(2.5);
+    EXPECT_EQ(source.interval(), 2.5);
+    source.stop();
+    EXPECT_EQ(source.interval(), std::nullopt);
+}
+
 TEST(SampledMetricsSourceTest, TheTimerTakesReadingsUntilTheSourceStops) {
     RecordingSource source(SampledSource::FirstReading::OneIntervalLater);
     source.start(0.01);

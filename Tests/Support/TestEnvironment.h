@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPalette>
 #include <QString>
 
 namespace velto::test {
@@ -8,6 +9,8 @@ namespace velto::test {
 QString sandboxRoot();
 /// Where tests write the PNG renders that a person looks at: <build>/renders.
 QString renderPath(const QString& fileName);
+/// The dark palette renders are drawn on beside the default light one.
+QPalette darkPalette();
 /// A new empty folder inside the sandbox.
 QString makeTempFolder(const QString& prefix = QStringLiteral("tmp"));
 

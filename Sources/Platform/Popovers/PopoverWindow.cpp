@@ -116,7 +116,8 @@ void PopoverWindow::showEvent(QShowEvent* event) {
         if (!self || !self->isVisible())
             return;
         const auto window = static_cast<std::uint32_t>(self->winId());
-        if (!OutsidePress::closesPopover(press.button, press.windowUnderPointer, window))
+        if (!OutsidePress::closesPopover(press.button, press.windowUnderPointer, window) ||
+            self->ownsWindow(press.windowUnderPointer))
             return;
         noteOutsideClose(self);
         self->close();
@@ -124,7 +125,8 @@ void PopoverWindow::showEvent(QShowEvent* event) {
     // The pointer rests on the tray host's icon, which the host then explains
     // in a tooltip right where the popover is: the popover stays on top.
     listener.mapped = [self](std::uint32_t window) {
-        if (self && self->isVisible() && window != static_cast<std::uint32_t>(self->winId()))
+        if (self && self->isVisible() && window != static_cast<std::uint32_t>(self->winId()) &&
+            !self->ownsWindow(window))
             self->raise();
     };
     m_watcher->listen(this, std::move(listener));
@@ -138,6 +140,20 @@ void PopoverWindow::showEvent(QShowEvent* event) {
                 grabKeyboard();
         },
         Qt::QueuedConnection);
+}
+
+bool PopoverWindow::ownsWindow(std::uint32_t window) const {
+    if (window == 0)
+        return false;
+    for (const QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == this || !top->isVisible() || !top->internalWinId() ||
+            static_cast<std::uint32_t>(top->internalWinId()) != window)
+            continue;
+        for (const QWidget* up = top->parentWidget(); up; up = up->parentWidget())
+            if (up == this)
+                return true;
+    }
+    return false;
 }
 
 void PopoverWindow::stopWatching() {

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 
 class QVBoxLayout;
@@ -58,6 +59,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+    /**
+     * Whether the top-level X window @p window is one the popover's content opened,
+     * such as a context menu: a window of this application whose parent widget lies
+     * inside the popover. A press on it is the popover's own, and it may lie above.
+     */
+    bool ownsWindow(std::uint32_t window) const;
 
 private:
     /// Delivers @p press, which closed the popup, to @p under's window.

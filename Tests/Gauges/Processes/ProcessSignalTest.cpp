@@ -2,6 +2,7 @@
 
 #include "ProcessCore/ProcessStatParser.h"
 #include "ProcessFixture.h"
+#include "SleepingChild.h"
 
 #include <chrono>
 #include <csignal>
@@ -16,49 +17,8 @@ namespace velto {
 namespace {
 
 using Result = ProcessSignal::Result;
-
-std::optional<ProcessStatParser::ProcessStat> statOf(pid_t pid, std::string& text) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return ProcessStatParser::parseStat(text);
-}
-
-/// A child that sleeps until it is signalled, reaped at the end if the test did not.
-class Child {
-public:
-    Child() {
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-    }
-    ~Child() {
-        if (m_pid > 0 && !m_reaped) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return m_pid; }
-    std::uint64_t startTime() const {
-        std::string text;
-        const auto stat = statOf(m_pid, text);
-        return stat ? stat->startTime : 0;
-    }
-    bool alive() const { return ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
-    int reap() {
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_reaped = true;
-        return status;
-    }
-
-private:
-    pid_t m_pid = -1;
-    bool m_reaped = false;
-};
+using test::Child;
+using test::statOf;
 
 TEST(ProcessSignalTest, SignalsOnlyTheProcessThatStartedAtTheExpectedTime) {
     Child child;

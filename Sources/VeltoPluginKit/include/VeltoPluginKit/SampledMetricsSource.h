@@ -35,6 +35,9 @@ public:
     void tick();
 
     bool isRunning() const { return m_timer != nullptr; }
+    /// The period of the running timer in seconds, which views that sample on their own
+    /// follow; absent while stopped.
+    std::optional<double> interval() const;
 
 protected:
     explicit SampledSource(FirstReading first);
