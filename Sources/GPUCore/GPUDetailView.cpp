@@ -5,6 +5,7 @@
 #include "GPUCore/GPUMetricsSource.h"
 
 #include <GaugeKit/DetailViewParts.h>
+#include <ProcessViews/TopProcessesSection.h>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -51,6 +52,7 @@ GPUDetailView::GPUDetailView(std::shared_ptr<GPUMetricsSource> source, QWidget* 
     m_explanation->setWordWrap(true);
     m_explanation->setText(GPUGaugeFormat::notReportedExplanation());
     layout->addWidget(m_explanation);
+    layout->addWidget(new TopProcessesSection(sectionOptions(m_source, ProcessRanking::Gpu)));
     // Rows keep to the top in a frame taller than they need. A layout alignment would
     // do that too, but it sizes the rows without the caption's wrapping.
     layout->addStretch();

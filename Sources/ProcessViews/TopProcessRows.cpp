@@ -16,11 +16,26 @@ QString share(std::optional<double> fraction) {
                           : QString::asprintf("%.0f%%", percent);
 }
 
+bool gpuTimeReadable(const std::vector<ProcessSample>& samples) {
+    return std::any_of(samples.begin(), samples.end(), [](const ProcessSample& sample) {
+        return sample.gpuClientsRead &&
+               std::any_of(
+                   sample.gpuClients.begin(), sample.gpuClients.end(), [](const DrmClient& client) {
+                       return std::any_of(client.engines.begin(), client.engines.end(),
+                                          [](const DrmEngineUse& engine) {
+                                              return engine.hasBusyTime || engine.countsCycles();
+                                          });
+                   });
+    });
+}
+
 std::vector<ProcessKey> order(ProcessRanking ranking, const std::vector<ProcessShareRow>& rows,
                               const std::vector<ProcessKey>& previousOrder) {
     switch (ranking) {
     case ProcessRanking::Memory:
         return ProcessShare::topByMemory(rows, previousOrder, kCount);
+    case ProcessRanking::Gpu:
+        return ProcessShare::topByGpu(rows, previousOrder, kCount);
     case ProcessRanking::Cpu:
         break;
     }
@@ -46,9 +61,17 @@ std::vector<TopProcessRow> rows(ProcessRanking ranking, const std::vector<Proces
         if (!row.ownProcess) {
             row.user = userName ? userName(found->sample.uid) : QString::number(found->sample.uid);
         }
-        row.value = ranking == ProcessRanking::Memory
-                        ? ByteCountFormat::memory(found->sample.residentBytes)
-                        : share(found->share);
+        switch (ranking) {
+        case ProcessRanking::Memory:
+            row.value = ByteCountFormat::memory(found->sample.residentBytes);
+            break;
+        case ProcessRanking::Gpu:
+            row.value = share(found->gpuShare);
+            break;
+        case ProcessRanking::Cpu:
+            row.value = share(found->share);
+            break;
+        }
         result.push_back(std::move(row));
     }
     return result;

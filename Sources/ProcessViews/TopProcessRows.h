@@ -16,6 +16,7 @@ namespace velto {
 enum class ProcessRanking {
     Cpu,    ///< share of the machine's CPU time over the last interval
     Memory, ///< resident memory
+    Gpu,    ///< share of the busiest GPU engine over the last interval
 };
 
 /// One row of a list of top processes, as it is shown.
@@ -36,9 +37,13 @@ namespace TopProcessRows {
 /// How many processes a list shows.
 inline constexpr std::size_t kCount = 5;
 
-/// A CPU share as a percentage: one decimal below 10 % ("0.4%", "9.5%"), whole above
+/// A CPU or GPU share as a percentage: one decimal below 10 % ("0.4%", "9.5%"), whole above
 /// ("12%", "100%"), "—" when not known yet. Shares above 1 are shown as 100 %.
 QString share(std::optional<double> fraction);
+
+/// Whether a walk that read DRM clients found GPU time per process: some process it could
+/// look into holds a client with an engine that counts its time or its cycles.
+bool gpuTimeReadable(const std::vector<ProcessSample>& samples);
 
 /// The @p ranking's top kCount of @p rows, keeping @p previousOrder where the figures
 /// barely changed (ProcessShare's hysteresis).

@@ -53,7 +53,7 @@ TopProcessesSection::Options::Options() : currentUser(::getuid()) {}
 
 TopProcessesSection::TopProcessesSection(Options options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)), m_table(m_options.rootFolder),
-      m_ticksPerSecond(static_cast<double>(::sysconf(_SC_CLK_TCK))),
+      m_ticksPerSecond(static_cast<double>(::sysconf(_SC_CLK_TCK))), m_body(new QWidget),
       m_divider(divider(QFrame::Plain)), m_waiting(waitingLabel()), m_confirmation(new QWidget),
       m_question(new QLabel), m_explanation(new QLabel), m_confirm(new QPushButton),
       m_outcome(new QLabel) {
@@ -67,7 +67,14 @@ TopProcessesSection::TopProcessesSection(Options options, QWidget* parent)
         };
     }
     setObjectName(QStringLiteral("topProcesses"));
-    auto* layout = new QVBoxLayout(this);
+    // Everything shown lies in the body, which the GPU list hides where it has nothing to
+    // show: hiding the section itself would stop its walks.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_body);
+    m_body->setObjectName(QStringLiteral("body"));
+    m_body->setVisible(m_options.ranking != ProcessRanking::Gpu);
+    auto* layout = new QVBoxLayout(m_body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(kSectionSpacing);
 
@@ -212,16 +219,24 @@ void TopProcessesSection::tick() {
 }
 
 void TopProcessesSection::walk() {
-    const std::vector<ProcessSample>& samples = m_table.walk();
+    const bool gpu = m_options.ranking == ProcessRanking::Gpu;
+    const std::vector<ProcessSample>& samples =
+        m_table.walk(gpu ? ProcessTable::GpuClients::Read : ProcessTable::GpuClients::Skip);
     const double time = now();
     std::uint64_t elapsedTicks = 0;
+    std::uint64_t elapsedNanoseconds = 0;
     if (m_previousTime && time > *m_previousTime) {
-        elapsedTicks = static_cast<std::uint64_t>((time - *m_previousTime) * m_ticksPerSecond *
-                                                  m_options.processors);
+        const double seconds = time - *m_previousTime;
+        elapsedTicks =
+            static_cast<std::uint64_t>(seconds * m_ticksPerSecond * m_options.processors);
+        elapsedNanoseconds = static_cast<std::uint64_t>(seconds * 1e9);
     }
     const std::vector<ProcessShareRow> shares =
-        ProcessShare::compute(m_previous, samples, elapsedTicks);
+        gpu ? ProcessShare::compute(m_previous, samples, elapsedTicks, elapsedNanoseconds)
+            : ProcessShare::compute(m_previous, samples, elapsedTicks);
     const bool firstWalk = !m_previousTime.has_value();
+    // Where no process's GPU time can be read, the GPU list shows nothing at all.
+    m_body->setVisible(!gpu || TopProcessRows::gpuTimeReadable(samples));
     m_previous = samples;
     m_previousTime = time;
 
@@ -232,8 +247,8 @@ void TopProcessesSection::walk() {
         });
     });
 
-    // A share needs two walks: the CPU list waits for the second.
-    if (m_options.ranking == ProcessRanking::Cpu && firstWalk) {
+    // A share needs two walks: the CPU and GPU lists wait for the second.
+    if (m_options.ranking != ProcessRanking::Memory && firstWalk) {
         m_rows.clear();
     } else {
         m_order = TopProcessRows::order(m_options.ranking, shares, m_order);

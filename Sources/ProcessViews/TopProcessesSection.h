@@ -26,10 +26,11 @@ namespace velto {
 class RepeatingTimer;
 
 /**
- * "Top processes": the five processes using the most CPU or memory, below a gauge's
+ * "Top processes": the five processes using the most CPU, memory or GPU, below a gauge's
  * detail view. It walks /proc only while it is shown: the first walk when it is shown,
  * then one each refresh interval on a timer of its own, which stops when it is hidden.
- * Rows keep their place while the order barely changes.
+ * Rows keep their place while the order barely changes. The GPU list shows only where
+ * some process's GPU time can be read (DRM clients whose fdinfo counts engine time).
  *
  * A right-click on a row of one's own process offers "End process" and, once that was
  * sent and the process is still there 5 seconds later, "Force quit"; each is confirmed
@@ -120,6 +121,7 @@ private:
     std::optional<Pending> m_pending;
     double m_ticksPerSecond;
 
+    QWidget* m_body;
     QFrame* m_divider;
     QLabel* m_waiting;
     std::vector<RowWidgets> m_rowWidgets;

@@ -78,6 +78,30 @@ TEST(TopProcessRowsTest, TheOrderHoldsWhileFiguresBarelyChange) {
     EXPECT_EQ(order[0].pid, 2);
 }
 
+TEST(TopProcessRowsTest, GpuTimeIsReadableOnlyFromAClientWhoseEnginesCountIt) {
+    ProcessSample sample;
+    EXPECT_FALSE(TopProcessRows::gpuTimeReadable({sample}));
+    DrmClient client;
+    client.engines.push_back({});
+    sample.gpuClients.push_back(client);
+    EXPECT_FALSE(TopProcessRows::gpuTimeReadable({sample})) << "its descriptors were not read";
+    sample.gpuClientsRead = true;
+    EXPECT_FALSE(TopProcessRows::gpuTimeReadable({sample})) << "an engine counting nothing";
+    sample.gpuClients[0].engines[0].hasCycles = true;
+    EXPECT_FALSE(TopProcessRows::gpuTimeReadable({sample})) << "cycles without the clock's";
+    sample.gpuClients[0].engines[0].hasTotalCycles = true;
+    EXPECT_TRUE(TopProcessRows::gpuTimeReadable({ProcessSample{}, sample}));
+    sample.gpuClients[0].engines[0] = {};
+    sample.gpuClients[0].engines[0].hasBusyTime = true;
+    EXPECT_TRUE(TopProcessRows::gpuTimeReadable({sample}));
+
+    ProcessShareRow row{sample, 0.5};
+    row.gpuShare = 0.071;
+    const auto rows = TopProcessRows::rows(ProcessRanking::Gpu, {row}, {{0, 0}}, 0, nullptr);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].value, QStringLiteral("7.1%")) << "the GPU share, not the CPU one";
+}
+
 TEST(ProcessActionsTest, ForceQuitComesFiveSecondsAfterEndAndOnlyForOnesOwnProcesses) {
     using enum ProcessAction;
     EXPECT_TRUE(ProcessActions::offered(false, std::nullopt, 0).empty());

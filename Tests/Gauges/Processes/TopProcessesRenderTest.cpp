@@ -1,9 +1,13 @@
-// A person looks at these: the CPU and RAM popovers with their top processes, as the
+// A person looks at these: the CPU, RAM and GPU popovers with their top processes, as the
 // popover shows them, on a light and on a dark palette.
 
 #include "CPUCore/CPUDetailView.h"
 #include "CPUCore/CPUMetricsSource.h"
+#include "DrmFdinfoTexts.h"
+#include "GPUCore/GPUDetailView.h"
+#include "GPUCore/GPUMetricsSource.h"
 #include "Gauges/CPU/ProcStatText.h"
+#include "Gauges/GPU/GPUFixtures.h"
 #include "Gauges/RAM/MemInfoText.h"
 #include "MenuBar/PopoverContent.h"
 #include "ProcessFixture.h"
@@ -147,7 +151,7 @@ protected:
     std::vector<Listed> listed;
 };
 
-TEST_F(TopProcessesRender, CpuAndMemoryPopoversWithTheirTopProcesses) {
+TEST_F(TopProcessesRender, CpuMemoryAndGpuPopoversWithTheirTopProcesses) {
     auto cpu = std::make_shared<CPUMetricsSource>(root.folder());
     cpu->start(3600);
     for (const std::string& text : test::readingsGiving({0.48, 0.31, 0.62, 0.27})) {
@@ -182,7 +186,34 @@ TEST_F(TopProcessesRender, CpuAndMemoryPopoversWithTheirTopProcesses) {
         ASSERT_EQ(sections[1]->rows().size(), 5u);
         EXPECT_EQ(sections[1]->rows()[0].value, QStringLiteral("1.8 GiB"));
     });
-    save({cpuShot, ramShot}, "popover-top-processes.png");
+    // Three processes draw on the GPU: their render engine time over the half second.
+    test::setBusyPercent(root.path(), "card0", "41\n");
+    test::setDriver(root.path(), "card0", "i915");
+    auto gpu = std::make_shared<GPUMetricsSource>(root.folder(), "/nonexistent/libnvidia-ml.so.1");
+    gpu->start(3600);
+    const struct {
+        pid_t pid;
+        std::uint64_t busy; // nanoseconds within the half second
+    } drawing[] = {{2140, 105'000'000}, {1022, 61'000'000}, {1900, 14'000'000}};
+    const auto gpuShot = shoot(std::make_unique<GPUDetailView>(gpu), [&] {
+        for (const auto& each : drawing)
+            test::writeDescriptor(root, each.pid, 30, "/dev/dri/renderD128",
+                                  test::i915Fdinfo(static_cast<unsigned long long>(each.pid), 0));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* found = top->findChild<TopProcessesSection*>(); found && found->isVisible())
+                sections.push_back(found);
+        ASSERT_EQ(sections.size(), 3u);
+        sections[2]->tick(); // the first walk that sees the clients
+        QTest::qWait(500);
+        for (const auto& each : drawing)
+            test::writeDescriptor(
+                root, each.pid, 30, "/dev/dri/renderD128",
+                test::i915Fdinfo(static_cast<unsigned long long>(each.pid), each.busy));
+        sections[2]->tick();
+        ASSERT_EQ(sections[2]->rows().size(), 3u);
+        EXPECT_EQ(sections[2]->rows()[0].name, QStringLiteral("firefox"));
+    });
+    save({cpuShot, ramShot, gpuShot}, "popover-top-processes.png");
 }
 
 } // namespace

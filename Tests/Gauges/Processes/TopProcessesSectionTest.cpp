@@ -2,6 +2,7 @@
 
 #include "CPUCore/CPUDetailView.h"
 #include "CPUCore/CPUMetricsSource.h"
+#include "DrmFdinfoTexts.h"
 #include "ProcessFixture.h"
 #include "RAMCore/RAMDetailView.h"
 #include "RAMCore/RAMMetricsSource.h"
@@ -182,6 +183,37 @@ TEST_F(TopProcessesSectionTest, MemoryRowsShowAtOnceInUnitsOf1024AndLongNamesAre
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     EXPECT_TRUE(section->rowWidget(0)->toolTip().contains("a-very-long-process-name-that-goes-on"));
     EXPECT_FALSE(section->rowWidget(2)->isVisible());
+}
+
+TEST_F(TopProcessesSectionTest, GpuRowsListProcessesWithGpuTimeAndShowOnlyWhereItIsRead) {
+    process({.pid = 50, .comm = "glxgears", .uid = kMe, .commandLine = {}}, 0);
+    process({.pid = 51, .comm = "mpv", .uid = kMe, .commandLine = {}}, 0);
+    process({.pid = 52, .comm = "bash", .uid = kMe, .commandLine = {}}, 0);
+    auto section = make(ProcessRanking::Gpu);
+    auto* body = section->findChild<QWidget*>(QStringLiteral("body"));
+    section->show();
+    EXPECT_TRUE(section->isSampling());
+    EXPECT_FALSE(body->isVisible()) << "no process holds a GPU: nothing to show";
+
+    test::writeDescriptor(root, 50, 5, "/dev/dri/renderD128", test::i915Fdinfo(7, 1'000'000'000));
+    test::writeDescriptor(root, 51, 9, "/dev/dri/renderD128", test::i915Fdinfo(8, 0, 0));
+    test::writeDescriptor(root, 52, 1, "/dev/pts/0", "pos:\t0\n");
+    time += 1.0;
+    section->tick();
+    EXPECT_TRUE(body->isVisible());
+    ASSERT_EQ(section->rows().size(), 2u);
+    EXPECT_EQ(section->rows()[0].value, QString::fromUtf8("\u2014"))
+        << "a client's share needs a second walk that sees it";
+
+    time += 1.0;
+    test::writeDescriptor(root, 50, 5, "/dev/dri/renderD128", test::i915Fdinfo(7, 1'250'000'000));
+    // Two video engines, busy half a second in all: a quarter of their capacity.
+    test::writeDescriptor(root, 51, 9, "/dev/dri/renderD128", test::i915Fdinfo(8, 0, 500'000'000));
+    section->tick();
+    ASSERT_EQ(names(*section), (std::vector<QString>{"glxgears", "mpv"}))
+        << "bash holds no GPU and is left out";
+    EXPECT_EQ(text(section->rowWidget(0), "value"), QStringLiteral("25%"));
+    EXPECT_EQ(text(section->rowWidget(1), "value"), QStringLiteral("25%"));
 }
 
 // The gauges' popovers: their sections read no /proc/<pid> file until shown, read on
