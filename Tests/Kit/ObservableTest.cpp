@@ -4,10 +4,33 @@
 #include <QObject>
 #include <VeltoPluginKit/Observable.h>
 #include <VeltoPluginKit/RepeatingTimer.h>
+#include <atomic>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
+
+// Counts the allocations made while a test asks for it.
+namespace {
+std::atomic<bool> countingAllocations{false};
+std::atomic<long> allocations{0};
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (countingAllocations)
+        ++allocations;
+    if (void* memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace velto {
 namespace {
@@ -128,6 +151,63 @@ TEST(ObservableTest, ChangesStoredInATimerTickAreHeardAsTheTickReturnsWithoutAQu
     // The echo, changed while the tick's calls were made, waited for a turn
     // of its own; the tick's own calls needed none.
     EXPECT_EQ(counter.count, 1);
+}
+
+// Runs the loop until @p done or five seconds have passed.
+template <typename Done> void runUntil(Done&& done) {
+    const QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+TEST(ObservableTest, ATickHeardByItsObserversAllocatesNothingOnceUnderWay) {
+    Value gauge;
+    QObject owner, first, second;
+    int heard = 0;
+    // Two observers whose callbacks hold more than a small std::function keeps in place.
+    const std::string name(64, 'x');
+    gauge.onChange(&first, [&heard, name] { heard += name.size() > 0; });
+    gauge.onChange(&second, [&heard, name] {
+        heard += name.size() > 0;
+        countingAllocations = false;
+    });
+    int ticks = 0;
+    long during = -1;
+    const auto timer = RepeatingTimer::schedule(0.001, &owner, [&] {
+        ++ticks;
+        // From the tick's change to the last observer's call, from the third tick on.
+        if (ticks == 3) {
+            allocations = 0;
+            countingAllocations = true;
+        }
+        gauge.set(ticks);
+    });
+    runUntil([&] { return ticks >= 3 && !countingAllocations; });
+    during = allocations.load();
+    timer->invalidate();
+    countingAllocations = false;
+    ASSERT_GE(ticks, 3);
+    EXPECT_EQ(heard, 2 * ticks);
+    EXPECT_EQ(during, 0);
+}
+
+TEST(ObservableTest, AnObserverMayEndItselfInItsOwnCall) {
+    Value value;
+    auto context = std::make_unique<QObject>();
+    int calls = 0;
+    // The callback destroys its context, which ends the subscription it runs in.
+    const std::string held(64, 'y');
+    value.onChange(context.get(), [&calls, &context, held] {
+        calls += static_cast<int>(held.size());
+        context.reset();
+    });
+    value.set(1);
+    nextTurn();
+    EXPECT_EQ(calls, 64);
+    EXPECT_EQ(context, nullptr);
+    value.set(2);
+    nextTurn();
+    EXPECT_EQ(calls, 64);
 }
 
 TEST(ObservableTest, ObserversGoneBeforeTheirTurnAreNotCalled) {
