@@ -2,35 +2,13 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QObject>
+#include <Support/AllocationCount.h>
 #include <VeltoPluginKit/Observable.h>
 #include <VeltoPluginKit/RepeatingTimer.h>
-#include <atomic>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
-
-// Counts the allocations made while a test asks for it.
-namespace {
-std::atomic<bool> countingAllocations{false};
-std::atomic<long> allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (countingAllocations)
-        ++allocations;
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace velto {
 namespace {
@@ -164,31 +142,28 @@ TEST(ObservableTest, ATickHeardByItsObserversAllocatesNothingOnceUnderWay) {
     Value gauge;
     QObject owner, first, second;
     int heard = 0;
+    long allocationsDuringTick = -1;
     // Two observers whose callbacks hold more than a small std::function keeps in place.
     const std::string name(64, 'x');
     gauge.onChange(&first, [&heard, name] { heard += name.size() > 0; });
-    gauge.onChange(&second, [&heard, name] {
+    gauge.onChange(&second, [&heard, &allocationsDuringTick, name] {
         heard += name.size() > 0;
-        countingAllocations = false;
+        allocationsDuringTick = test::AllocationCount::stop();
     });
     int ticks = 0;
-    long during = -1;
     const auto timer = RepeatingTimer::schedule(0.001, &owner, [&] {
         ++ticks;
         // From the tick's change to the last observer's call, from the third tick on.
-        if (ticks == 3) {
-            allocations = 0;
-            countingAllocations = true;
-        }
+        if (ticks == 3)
+            test::AllocationCount::start();
         gauge.set(ticks);
     });
-    runUntil([&] { return ticks >= 3 && !countingAllocations; });
-    during = allocations.load();
+    runUntil([&] { return ticks >= 3 && !test::AllocationCount::isCounting(); });
     timer->invalidate();
-    countingAllocations = false;
+    test::AllocationCount::stop();
     ASSERT_GE(ticks, 3);
     EXPECT_EQ(heard, 2 * ticks);
-    EXPECT_EQ(during, 0);
+    EXPECT_EQ(allocationsDuringTick, 0);
 }
 
 TEST(ObservableTest, AnObserverMayEndItselfInItsOwnCall) {

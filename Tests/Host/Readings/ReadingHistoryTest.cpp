@@ -2,34 +2,9 @@
 
 #include "Readings/HistoryWindow.h"
 
-#include <atomic>
+#include <Support/AllocationCount.h>
 #include <cmath>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <new>
-
-// Counts the allocations made while a test asks for it, so that a test can show that
-// recording into full rings allocates nothing.
-namespace {
-std::atomic<bool> countingAllocations{false};
-std::atomic<long> allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (countingAllocations) {
-        ++allocations;
-    }
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace velto {
 namespace {
@@ -73,14 +48,12 @@ TEST(ReadingHistory, RecordsEachKeyInItsOwnRingAndAllocatesNothingOnceTheKeysAre
     for (int i = 0; i < 700; ++i) {
         history.record(readings, 2.0 + i);
     }
-    allocations = 0;
-    countingAllocations = true;
+    test::AllocationCount::start();
     for (int i = 0; i < 200; ++i) {
         readings[0].value = i / 200.0;
         history.record(readings, 702.0 + i);
     }
-    countingAllocations = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(test::AllocationCount::stop(), 0);
     const HistoryRing* total = history.ring(QStringLiteral("cpu.total"));
     ASSERT_NE(total, nullptr);
     EXPECT_EQ(total->size(), 600u);
