@@ -1,7 +1,8 @@
 // One menu-bar update — a changed CPU reading, its text relaid and the item
 // redrawn — against the CPU metrics tick alone, from the same in-memory
 // proc/stat text, written before each tick, so that every tick really changes the
-// reading.
+// reading; and the same where each reading crosses a load level, so that the symbol
+// changes colour too.
 
 #include "Support/RatioRun.h"
 #include "Support/SwingingCPU.h"
@@ -17,25 +18,36 @@ namespace {
 
 constexpr const char* kTick = "BM_CPUTick";
 constexpr const char* kUpdate = "BM_MenuBarUpdate";
+constexpr const char* kRecolour = "BM_MenuBarUpdateAcrossLevels";
 
 BENCHMARK(velto::bench::cpuTickFromSwingingStat)->Name(kTick)->Repetitions(5);
 
-void BM_MenuBarUpdate(benchmark::State& state) {
-    const std::unique_ptr<velto::bench::StatFolder> stat = velto::bench::swingingStat();
-    auto source = std::make_shared<velto::CPUMetricsSource>(stat->root());
+void updateMenuBar(benchmark::State& state, velto::bench::StatFolder& stat) {
+    auto source = std::make_shared<velto::CPUMetricsSource>(stat.root());
     source->start(3600.0);
     velto::CPUMenuBarView view(source);
     view.show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        stat->advance();
+        stat.advance();
         source->tick();
         // The view hears of the change on the next turn of the loop, then paints.
         QCoreApplication::processEvents();
         view.repaint();
     }
 }
+
+void BM_MenuBarUpdate(benchmark::State& state) {
+    updateMenuBar(state, *velto::bench::swingingStat());
+}
 BENCHMARK(BM_MenuBarUpdate)->Repetitions(5);
+
+void BM_MenuBarUpdateAcrossLevels(benchmark::State& state) {
+    // 20 % and 95 % in turn: the normal and the critical colour.
+    velto::bench::StatFolder stat([](unsigned long long n) { return n % 2 == 0 ? 20ULL : 95ULL; });
+    updateMenuBar(state, stat);
+}
+BENCHMARK(BM_MenuBarUpdateAcrossLevels)->Repetitions(5);
 
 } // namespace
 
@@ -43,6 +55,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return velto::bench::runAndPrintRatio(argc, argv, kUpdate, kTick,
-                                          "menu-bar update (tick, relayout, redraw) / cpu tick");
+    return velto::bench::runAndPrintRatios(
+        argc, argv, kTick,
+        {{kUpdate, "menu-bar update (tick, relayout, redraw) / cpu tick"},
+         {kRecolour, "menu-bar update across load levels (and the symbol recoloured) / cpu tick"}});
 }

@@ -1,6 +1,5 @@
 #include "VeltoPluginKit/MenuBarReadingLayout.h"
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <algorithm>
@@ -25,11 +24,22 @@ void apply(QWidget& view, QWidget& icon, QLabel& value, const QStringList& wides
     icon.setFixedSize(kIconPixels, kIconPixels);
     value.setObjectName(QStringLiteral("value"));
     value.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    const QFontMetrics metrics(font);
+    // The frame fits the label's own measure of each of the widest texts (which may be a
+    // pixel wider than the font's advance), and is one line high. Fixed in both directions,
+    // a new text only repaints the label: its size hint no longer counts, so the view and
+    // the item around it are not laid out again on every tick.
+    const QString shown = value.text();
     int width = kValueWidth;
-    for (const QString& text : widestTexts)
-        width = std::max(width, metrics.horizontalAdvance(text));
-    value.setFixedWidth(width);
+    int height = 0;
+    for (const QString& text :
+         widestTexts.isEmpty() ? QStringList{QStringLiteral("0")} : widestTexts) {
+        value.setText(text);
+        const QSize needed = value.sizeHint();
+        width = std::max(width, needed.width());
+        height = std::max(height, needed.height());
+    }
+    value.setText(shown);
+    value.setFixedSize(width, height);
 
     auto* layout = new QHBoxLayout(&view);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace velto::SystemSymbol {
 namespace {
@@ -101,6 +102,40 @@ Drawing drawingFor(const QString& name) {
     return nullptr;
 }
 
+// The symbol's shape, drawn in black at @p side pixels: stroking it costs far more than
+// tinting it, and a view asks again each time its reading changes colour. The few shapes
+// drawn are kept; null for an unknown name. Main thread only, as QPixmap is.
+QImage shapeOf(const QString& name, int side) {
+    struct Shape {
+        QString name;
+        int side;
+        QImage image;
+    };
+    // Each view draws one or two symbols at one size; a handful more come and go with
+    // the popovers, the settings window and a change of screen.
+    constexpr std::size_t kKept = 16;
+    static std::vector<Shape> kept;
+    for (const Shape& shape : kept) {
+        if (shape.side == side && shape.name == name)
+            return shape.image;
+    }
+    const Drawing draw = drawingFor(name);
+    if (!draw)
+        return {};
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(side / kGrid, side / kGrid);
+        draw(painter);
+    }
+    if (kept.size() == kKept)
+        kept.erase(kept.begin());
+    kept.push_back({name, side, image});
+    return image;
+}
+
 } // namespace
 
 bool exists(const QString& name) {
@@ -109,18 +144,16 @@ bool exists(const QString& name) {
 
 QPixmap pixmap(const QString& name, int pointSize, const QColor& color, qreal devicePixelRatio) {
     const int side = std::max(1, qRound(pointSize * devicePixelRatio));
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    if (const Drawing draw = drawingFor(name)) {
+    QImage image = shapeOf(name, side);
+    if (!image.isNull()) {
+        // Keep the drawn alpha, replace the colour: a tint that follows the theme. The
+        // painter detaches the image from the kept shape first.
         QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.save();
-        painter.scale(side / kGrid, side / kGrid);
-        draw(painter);
-        painter.restore();
-        // Keep the drawn alpha, replace the colour: a tint that follows the theme.
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), color);
+    } else {
+        image = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
     }
     QPixmap result = QPixmap::fromImage(std::move(image));
     result.setDevicePixelRatio(devicePixelRatio);

@@ -2,6 +2,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QObject>
+#include <Support/AllocationCount.h>
 #include <VeltoPluginKit/Observable.h>
 #include <VeltoPluginKit/RepeatingTimer.h>
 #include <gtest/gtest.h>
@@ -128,6 +129,60 @@ TEST(ObservableTest, ChangesStoredInATimerTickAreHeardAsTheTickReturnsWithoutAQu
     // The echo, changed while the tick's calls were made, waited for a turn
     // of its own; the tick's own calls needed none.
     EXPECT_EQ(counter.count, 1);
+}
+
+// Runs the loop until @p done or five seconds have passed.
+template <typename Done> void runUntil(Done&& done) {
+    const QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+TEST(ObservableTest, ATickHeardByItsObserversAllocatesNothingOnceUnderWay) {
+    Value gauge;
+    QObject owner, first, second;
+    int heard = 0;
+    long allocationsDuringTick = -1;
+    // Two observers whose callbacks hold more than a small std::function keeps in place.
+    const std::string name(64, 'x');
+    gauge.onChange(&first, [&heard, name] { heard += name.size() > 0; });
+    gauge.onChange(&second, [&heard, &allocationsDuringTick, name] {
+        heard += name.size() > 0;
+        allocationsDuringTick = test::AllocationCount::stop();
+    });
+    int ticks = 0;
+    const auto timer = RepeatingTimer::schedule(0.001, &owner, [&] {
+        ++ticks;
+        // From the tick's change to the last observer's call, from the third tick on.
+        if (ticks == 3)
+            test::AllocationCount::start();
+        gauge.set(ticks);
+    });
+    runUntil([&] { return ticks >= 3 && !test::AllocationCount::isCounting(); });
+    timer->invalidate();
+    test::AllocationCount::stop();
+    ASSERT_GE(ticks, 3);
+    EXPECT_EQ(heard, 2 * ticks);
+    EXPECT_EQ(allocationsDuringTick, 0);
+}
+
+TEST(ObservableTest, AnObserverMayEndItselfInItsOwnCall) {
+    Value value;
+    auto context = std::make_unique<QObject>();
+    int calls = 0;
+    // The callback destroys its context, which ends the subscription it runs in.
+    const std::string held(64, 'y');
+    value.onChange(context.get(), [&calls, &context, held] {
+        calls += static_cast<int>(held.size());
+        context.reset();
+    });
+    value.set(1);
+    nextTurn();
+    EXPECT_EQ(calls, 64);
+    EXPECT_EQ(context, nullptr);
+    value.set(2);
+    nextTurn();
+    EXPECT_EQ(calls, 64);
 }
 
 TEST(ObservableTest, ObserversGoneBeforeTheirTurnAreNotCalled) {

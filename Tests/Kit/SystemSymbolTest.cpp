@@ -64,6 +64,45 @@ TEST(SystemSymbolTest, TheArrowsMirrorEachOther) {
     EXPECT_GT(inkInRows(up, 0, 6), inkInRows(up, 10, 16));
 }
 
+QImage alphaOf(const QPixmap& pixmap) {
+    return pixmap.toImage()
+        .convertToFormat(QImage::Format_ARGB32)
+        .convertToFormat(QImage::Format_Alpha8);
+}
+
+TEST(SystemSymbolTest, AskingAgainGivesTheSameShapeInTheNewTintAndSize) {
+    const QString cpu = QStringLiteral("cpu");
+    const QColor green(40, 160, 60), red(210, 40, 30);
+    const QPixmap first = SystemSymbol::pixmap(cpu, 13, green);
+    // Another tint of the same symbol: the shape stays, and no pixel keeps the first tint.
+    const QPixmap again = SystemSymbol::pixmap(cpu, 13, red);
+    EXPECT_EQ(alphaOf(again), alphaOf(first));
+    EXPECT_EQ(coverageOf(again, red).offColour, 0);
+    // Tinting the second did not tint the first behind its back.
+    EXPECT_EQ(coverageOf(first, green).offColour, 0);
+    EXPECT_EQ(coverageOf(SystemSymbol::pixmap(cpu, 13, green), green).offColour, 0);
+
+    // Another size, or another symbol at the size, is another shape.
+    const QPixmap larger = SystemSymbol::pixmap(cpu, 13, red, 2.0);
+    EXPECT_EQ(larger.size(), QSize(26, 26));
+    EXPECT_GT(coverageOf(larger, red).painted, coverageOf(again, red).painted * 3);
+    const QPixmap chip = SystemSymbol::pixmap(QStringLiteral("memorychip"), 13, red);
+    EXPECT_NE(alphaOf(chip), alphaOf(again));
+    EXPECT_EQ(alphaOf(SystemSymbol::pixmap(cpu, 13, green)), alphaOf(first));
+}
+
+TEST(SystemSymbolTest, ManySizesInTurnEachKeepTheirOwnShape) {
+    // More sizes than are kept at once, twice round: each answer fits what was asked.
+    for (int round = 0; round < 2; ++round)
+        for (int size = 8; size < 40; ++size) {
+            const QPixmap pixmap = SystemSymbol::pixmap(QStringLiteral("network"), size, Qt::blue);
+            ASSERT_EQ(pixmap.size(), QSize(size, size)) << size;
+            const Coverage coverage = coverageOf(pixmap, Qt::blue);
+            EXPECT_GE(coverage.bounds.width(), size * 3 / 4) << size;
+            EXPECT_EQ(coverage.offColour, 0) << size;
+        }
+}
+
 TEST(SystemSymbolTest, AnUnknownNameGivesATransparentSquare) {
     EXPECT_FALSE(SystemSymbol::exists(QStringLiteral("cpu.fill")));
     const QPixmap pixmap = SystemSymbol::pixmap(QStringLiteral("cpu.fill"), 12, Qt::red);

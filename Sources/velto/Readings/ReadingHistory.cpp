@@ -3,16 +3,38 @@
 namespace velto {
 
 void ReadingHistory::record(const ReadingList& readings, double time, QStringView owner) {
-    for (const Reading& reading : readings) {
-        if (owner.isEmpty() || isOwnedBy(reading.key, owner)) {
-            m_rings[reading.key].append({time, reading.value});
-        }
+    Route& route = routeOf(owner);
+    if (route.places.size() > readings.size())
+        route.places.resize(readings.size());
+    for (std::size_t at = 0; at < readings.size(); ++at) {
+        const Reading& reading = readings[at];
+        if (at == route.places.size())
+            route.places.push_back({reading.key, ringFor(reading.key, owner)});
+        else if (route.places[at].key != reading.key)
+            route.places[at] = {reading.key, ringFor(reading.key, owner)};
+        if (HistoryRing* ring = route.places[at].ring)
+            ring->append({time, reading.value});
     }
     // One sweep a minute keeps the cost of forgetting out of every tick.
     if (time - m_lastSweep >= 60.0) {
         m_lastSweep = time;
         forgetStale(time);
     }
+}
+
+ReadingHistory::Route& ReadingHistory::routeOf(QStringView owner) {
+    for (Route& route : m_routes) {
+        if (route.owner == owner)
+            return route;
+    }
+    m_routes.push_back({owner.toString(), {}});
+    return m_routes.back();
+}
+
+HistoryRing* ReadingHistory::ringFor(const QString& key, QStringView owner) {
+    if (!owner.isEmpty() && !isOwnedBy(key, owner))
+        return nullptr;
+    return &m_rings[key];
 }
 
 const HistoryRing* ReadingHistory::ring(const QString& key) const {
@@ -26,12 +48,19 @@ bool ReadingHistory::isOwnedBy(QStringView key, QStringView owner) {
 }
 
 void ReadingHistory::forgetStale(double time) {
+    bool forgot = false;
     for (auto it = m_rings.begin(); it != m_rings.end();) {
         if (time - it->second.newest().time > kForgetAfter) {
             it = m_rings.erase(it);
+            forgot = true;
         } else {
             ++it;
         }
+    }
+    // A route may point at a ring just forgotten: each finds its rings afresh.
+    if (forgot) {
+        for (Route& route : m_routes)
+            route.places.clear();
     }
 }
 

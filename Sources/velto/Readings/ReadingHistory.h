@@ -8,6 +8,7 @@
 #include <VeltoPluginKit/GaugeReadings.h>
 #include <cstddef>
 #include <unordered_map>
+#include <vector>
 
 namespace velto {
 
@@ -33,9 +34,26 @@ public:
     std::size_t keyCount() const { return m_rings.size(); }
 
 private:
+    /// Where one widget's readings went last time, place by place: a tick with the same keys
+    /// in the same order as the last finds each ring without hashing its key again.
+    struct Route {
+        struct Place {
+            QString key;
+            /// Null for a key that is not the owner's to write.
+            HistoryRing* ring = nullptr;
+        };
+        QString owner;
+        std::vector<Place> places;
+    };
+
+    Route& routeOf(QStringView owner);
+    HistoryRing* ringFor(const QString& key, QStringView owner);
     void forgetStale(double time);
 
+    // Nodes of an unordered_map stay where they are as it grows: routes may point into it
+    // until a ring is forgotten.
     std::unordered_map<QString, HistoryRing> m_rings;
+    std::vector<Route> m_routes;
     double m_lastSweep = 0.0;
 };
 

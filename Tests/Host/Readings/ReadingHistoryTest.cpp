@@ -2,34 +2,9 @@
 
 #include "Readings/HistoryWindow.h"
 
-#include <atomic>
+#include <Support/AllocationCount.h>
 #include <cmath>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <new>
-
-// Counts the allocations made while a test asks for it, so that a test can show that
-// recording into full rings allocates nothing.
-namespace {
-std::atomic<bool> countingAllocations{false};
-std::atomic<long> allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (countingAllocations) {
-        ++allocations;
-    }
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace velto {
 namespace {
@@ -73,14 +48,12 @@ TEST(ReadingHistory, RecordsEachKeyInItsOwnRingAndAllocatesNothingOnceTheKeysAre
     for (int i = 0; i < 700; ++i) {
         history.record(readings, 2.0 + i);
     }
-    allocations = 0;
-    countingAllocations = true;
+    test::AllocationCount::start();
     for (int i = 0; i < 200; ++i) {
         readings[0].value = i / 200.0;
         history.record(readings, 702.0 + i);
     }
-    countingAllocations = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(test::AllocationCount::stop(), 0);
     const HistoryRing* total = history.ring(QStringLiteral("cpu.total"));
     ASSERT_NE(total, nullptr);
     EXPECT_EQ(total->size(), 600u);
@@ -109,6 +82,43 @@ TEST(ReadingHistory, AWidgetWritesOnlyIntoItsOwnKeys) {
     EXPECT_EQ(history.ring(QStringLiteral("cpu.total")), nullptr);
     EXPECT_EQ(history.ring(QStringLiteral("evilness")), nullptr);
     EXPECT_EQ(history.keyCount(), 2u);
+}
+
+TEST(ReadingHistory, ReadingsThatChangePlaceOrComeAndGoStillReachTheirOwnKeys) {
+    ReadingHistory history;
+    history.record({reading("network.rx", 1), reading("network.tx", 2)}, 1.0, u"network");
+    // The same keys in the other order, then with a new link between them, then fewer.
+    history.record({reading("network.tx", 20), reading("network.rx", 10)}, 2.0, u"network");
+    EXPECT_EQ(history.ring(QStringLiteral("network.rx"))->newest().value, 10);
+    EXPECT_EQ(history.ring(QStringLiteral("network.tx"))->newest().value, 20);
+    history.record(
+        {reading("network.tx", 200), reading("network.rx.eth0", 5), reading("network.rx", 100)},
+        3.0, u"network");
+    history.record({reading("network.rx.eth0", 6)}, 4.0, u"network");
+    EXPECT_EQ(history.ring(QStringLiteral("network.rx"))->newest().value, 100);
+    EXPECT_EQ(history.ring(QStringLiteral("network.rx"))->size(), 3u);
+    EXPECT_EQ(history.ring(QStringLiteral("network.tx"))->size(), 3u);
+    EXPECT_EQ(history.ring(QStringLiteral("network.rx.eth0"))->size(), 2u);
+    // A key another widget hands in the same place is not this one's.
+    history.record({reading("network.rx", 7)}, 5.0, u"cpu");
+    EXPECT_EQ(history.ring(QStringLiteral("network.rx"))->newest().value, 100);
+}
+
+TEST(ReadingHistory, AWidgetBackAfterItsKeysWereForgottenStartsFreshRings) {
+    ReadingHistory history;
+    history.record({reading("gpu.utilization", 0.5)}, 1000.0, u"gpu");
+    // The GPU widget is switched off while the CPU goes on past the forgetting time.
+    for (double t = 1001.0; t <= 1000.0 + ReadingHistory::kForgetAfter + 61.0; t += 1.0) {
+        history.record({reading("cpu.total", 0.1)}, t, u"cpu");
+    }
+    ASSERT_EQ(history.ring(QStringLiteral("gpu.utilization")), nullptr);
+    // Switched on again with the very same readings: they go into a ring that exists.
+    history.record({reading("gpu.utilization", 0.75)}, 1700.0, u"gpu");
+    const HistoryRing* gpu = history.ring(QStringLiteral("gpu.utilization"));
+    ASSERT_NE(gpu, nullptr);
+    EXPECT_EQ(gpu->size(), 1u);
+    EXPECT_EQ(gpu->newest().value, 0.75);
+    EXPECT_EQ(history.ring(QStringLiteral("cpu.total"))->newest().value, 0.1);
 }
 
 TEST(HistoryWindow, SummarisesOnlyTheSamplesInsideTheWindowAndSkipsGaps) {
