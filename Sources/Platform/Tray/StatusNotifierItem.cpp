@@ -139,9 +139,7 @@ void StatusNotifierItem::setToolTipSpacing(int milliseconds) {
 void StatusNotifierItem::announceToolTip() {
     const bool readsEverything = !m_toolTipReadAlone && !m_wholeReaders.empty();
     // Every host has read it since it changed: there is nothing to tell.
-    if (readsEverything &&
-        std::none_of(m_wholeReaders.begin(), m_wholeReaders.end(),
-                     [](const auto& entry) { return entry.second.owesToolTipRead; }))
+    if (readsEverything && everyReaderHasToolTip())
         return;
     // Hosts that read everything after a signal will read this tool tip too,
     // when each of them that has not read it has a signal it has not read after yet.
@@ -158,6 +156,11 @@ void StatusNotifierItem::announceToolTip() {
     // A wait already running is not restarted: one change after another must not hold it off.
     if (!m_toolTipWait.isActive())
         m_toolTipWait.start();
+}
+
+bool StatusNotifierItem::everyReaderHasToolTip() const {
+    return std::none_of(m_wholeReaders.begin(), m_wholeReaders.end(),
+                        [](const auto& entry) { return entry.second.owesToolTipRead; });
 }
 
 void StatusNotifierItem::emitToolTipSignal() {
@@ -201,16 +204,12 @@ void StatusNotifierItem::noteReader(DBusMessage* call, bool readsEverything) {
             m_wholeReaders.erase(m_wholeReaders.begin());
         m_connection->followClient(name, [this, name] {
             m_wholeReaders.erase(name);
-            if (m_toolTipWait.isActive() &&
-                std::none_of(m_wholeReaders.begin(), m_wholeReaders.end(),
-                             [](const auto& entry) { return entry.second.owesToolTipRead; }))
+            if (m_toolTipWait.isActive() && everyReaderHasToolTip())
                 m_toolTipWait.stop();
         });
     }
     m_wholeReaders[name] = WholeReader{};
-    if (m_toolTipWait.isActive() &&
-        std::none_of(m_wholeReaders.begin(), m_wholeReaders.end(),
-                     [](const auto& entry) { return entry.second.owesToolTipRead; }))
+    if (m_toolTipWait.isActive() && everyReaderHasToolTip())
         m_toolTipWait.stop();
 }
 

@@ -103,6 +103,8 @@ private:
     /// Tells hosts of the tool tip as it is: by NewToolTip, or by their reads after other signals.
     void announceToolTip();
     void emitToolTipSignal();
+    /// True when no host that reads everything owes a read of the tool tip.
+    bool everyReaderHasToolTip() const;
     /// Sets @p property to @p value; true, and the kept reply dropped, when it was another.
     template <typename Value> bool replace(Value& property, const Value& value);
     /// Notes what @p call tells of its sender's way of reading, before it is answered.
