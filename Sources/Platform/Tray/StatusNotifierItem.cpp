@@ -38,8 +38,10 @@ StatusNotifierItem::StatusNotifierItem(int number, Requests requests)
         // Those that did not read may have left the bus; they are seen again when they read.
         std::erase_if(m_wholeReaders,
                       [](const auto& entry) { return entry.second.owesToolTipRead; });
-        emitSignal("NewToolTip");
+        emitToolTipSignal();
     });
+    m_toolTipSpacer.setSingleShot(true);
+    connect(&m_toolTipSpacer, &QTimer::timeout, this, [this] { announceToolTip(); });
     if (!m_connection)
         return;
     m_exported =
@@ -110,24 +112,60 @@ void StatusNotifierItem::setLabel(const QString& label, const QString& guide) {
 }
 
 void StatusNotifierItem::setToolTip(const TrayToolTip& toolTip) {
+    const TrayToolTip& before = m_properties.toolTip;
+    const bool textOnly = toolTip.title == before.title && toolTip.iconName == before.iconName &&
+                          toolTip.pixmaps == before.pixmaps;
     if (!replace(m_properties.toolTip, toolTip))
         return;
-    // Hosts that read everything after a signal will read this tool tip too,
-    // when each of them has a signal it has not read after yet.
-    const bool allWillRead =
-        !m_toolTipReadAlone && !m_wholeReaders.empty() &&
-        std::all_of(m_wholeReaders.begin(), m_wholeReaders.end(),
-                    [](const auto& entry) { return entry.second.signalledSinceRead; });
-    if (!allWillRead) {
-        m_toolTipWait.stop();
-        emitSignal("NewToolTip");
-        return;
-    }
     for (auto& entry : m_wholeReaders)
         entry.second.owesToolTipRead = true;
+    // Readings change its text at every tick: a host showing it hears of that at most once
+    // a spacing, and any host reading it gets the text of now.
+    if (textOnly && m_toolTipSignalled.isValid() &&
+        !m_toolTipSignalled.hasExpired(m_toolTipSpacing)) {
+        if (!m_toolTipSpacer.isActive())
+            m_toolTipSpacer.start(
+                std::max<qint64>(0, m_toolTipSpacing - m_toolTipSignalled.elapsed()));
+        return;
+    }
+    m_toolTipSpacer.stop();
+    announceToolTip();
+}
+
+void StatusNotifierItem::setToolTipSpacing(int milliseconds) {
+    m_toolTipSpacing = std::max(0, milliseconds);
+}
+
+void StatusNotifierItem::announceToolTip() {
+    const bool readsEverything = !m_toolTipReadAlone && !m_wholeReaders.empty();
+    // Every host has read it since it changed: there is nothing to tell.
+    if (readsEverything && everyReaderHasToolTip())
+        return;
+    // Hosts that read everything after a signal will read this tool tip too,
+    // when each of them that has not read it has a signal it has not read after yet.
+    const bool allWillRead =
+        readsEverything &&
+        std::all_of(m_wholeReaders.begin(), m_wholeReaders.end(), [](const auto& entry) {
+            return !entry.second.owesToolTipRead || entry.second.signalledSinceRead;
+        });
+    if (!allWillRead) {
+        m_toolTipWait.stop();
+        emitToolTipSignal();
+        return;
+    }
     // A wait already running is not restarted: one change after another must not hold it off.
     if (!m_toolTipWait.isActive())
         m_toolTipWait.start();
+}
+
+bool StatusNotifierItem::everyReaderHasToolTip() const {
+    return std::none_of(m_wholeReaders.begin(), m_wholeReaders.end(),
+                        [](const auto& entry) { return entry.second.owesToolTipRead; });
+}
+
+void StatusNotifierItem::emitToolTipSignal() {
+    m_toolTipSignalled.start();
+    emitSignal("NewToolTip");
 }
 
 void StatusNotifierItem::changed() {
@@ -166,16 +204,12 @@ void StatusNotifierItem::noteReader(DBusMessage* call, bool readsEverything) {
             m_wholeReaders.erase(m_wholeReaders.begin());
         m_connection->followClient(name, [this, name] {
             m_wholeReaders.erase(name);
-            if (m_toolTipWait.isActive() &&
-                std::none_of(m_wholeReaders.begin(), m_wholeReaders.end(),
-                             [](const auto& entry) { return entry.second.owesToolTipRead; }))
+            if (m_toolTipWait.isActive() && everyReaderHasToolTip())
                 m_toolTipWait.stop();
         });
     }
     m_wholeReaders[name] = WholeReader{};
-    if (m_toolTipWait.isActive() &&
-        std::none_of(m_wholeReaders.begin(), m_wholeReaders.end(),
-                     [](const auto& entry) { return entry.second.owesToolTipRead; }))
+    if (m_toolTipWait.isActive() && everyReaderHasToolTip())
         m_toolTipWait.stop();
 }
 

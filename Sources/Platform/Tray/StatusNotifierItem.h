@@ -4,6 +4,7 @@
 #include "Tray/StatusNotifierMessages.h"
 #include "Tray/StatusNotifierTypes.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -28,7 +29,10 @@ namespace velto::platform {
  * Such hosts read everything again after each signal, so a new tool tip that
  * comes with another change is already theirs once they have read: NewToolTip
  * then waits for those reads and goes out only if one does not come. Hosts
- * that read the tool tip alone get it at once.
+ * that read the tool tip alone get it at once. A tool tip whose text alone
+ * changed (the readings in it) is told of at most once per toolTipSpacing():
+ * the icon and label show each reading as it comes, and a host that reads the
+ * tool tip, on hover, reads the one of now.
  */
 class StatusNotifierItem final : public QObject {
 public:
@@ -78,6 +82,10 @@ public:
     static constexpr std::size_t kMaxWholeReaders = 64;
     /// How long NewToolTip waits for the reads of hosts that read every property.
     static constexpr int kToolTipWaitMilliseconds = 500;
+    /// At least this long between NewToolTip signals for changes of the text alone.
+    static constexpr int kToolTipSpacingMilliseconds = 3000;
+    void setToolTipSpacing(int milliseconds);
+    int toolTipSpacing() const { return m_toolTipSpacing; }
 
 private:
     bool handleCall(DBusMessage* call);
@@ -92,6 +100,11 @@ private:
     /// Sends a signal of the item's interface with string arguments.
     void emitSignal(const char* name, std::initializer_list<QString> arguments = {});
     void changed();
+    /// Tells hosts of the tool tip as it is: by NewToolTip, or by their reads after other signals.
+    void announceToolTip();
+    void emitToolTipSignal();
+    /// True when no host that reads everything owes a read of the tool tip.
+    bool everyReaderHasToolTip() const;
     /// Sets @p property to @p value; true, and the kept reply dropped, when it was another.
     template <typename Value> bool replace(Value& property, const Value& value);
     /// Notes what @p call tells of its sender's way of reading, before it is answered.
@@ -115,8 +128,11 @@ private:
 
     // By unique bus name; a host is forgotten once it leaves the bus.
     std::map<std::string, WholeReader> m_wholeReaders;
-    bool m_toolTipReadAlone = false; // some host reads ToolTip by itself: it needs NewToolTip
-    QTimer m_toolTipWait;            // runs while NewToolTip waits for the reads owed
+    bool m_toolTipReadAlone = false;  // some host reads ToolTip by itself: it needs NewToolTip
+    QTimer m_toolTipWait;             // runs while NewToolTip waits for the reads owed
+    QElapsedTimer m_toolTipSignalled; // since the last NewToolTip
+    QTimer m_toolTipSpacer;           // runs while a text's NewToolTip waits for its spacing
+    int m_toolTipSpacing = kToolTipSpacingMilliseconds;
 };
 
 } // namespace velto::platform

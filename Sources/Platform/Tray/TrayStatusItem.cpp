@@ -82,7 +82,22 @@ void TrayStatusItem::setPicture(std::shared_ptr<StatusItemPicture> picture) {
     m_picture = std::move(picture);
     m_shownFace.clear();
     m_shownDrawing = QImage();
+    paintButtonOnlyWhenSeen();
     scheduleSync();
+}
+
+void TrayStatusItem::paintButtonOnlyWhenSeen() {
+    // In the tray an item with a picture shows the picture: its button, on the bar
+    // kept off screen, would repaint whatever it holds at every change for no one.
+    // Leaving the tray paints it again at once.
+    OwnStatusBarButton& button = m_ownItem.ownButton();
+    const bool seen = !m_picture || !m_exported;
+    if (button.updatesEnabled() != seen)
+        button.setUpdatesEnabled(seen);
+}
+
+bool TrayStatusItem::buttonPaints() const {
+    return m_ownItem.ownButton().updatesEnabled();
 }
 
 void TrayStatusItem::pictureChanged() {
@@ -108,6 +123,7 @@ void TrayStatusItem::exportToTray() {
         // A new bus object has shown nothing yet.
         m_shownFace.clear();
         m_shownDrawing = QImage();
+        paintButtonOnlyWhenSeen();
     }
     syncNow();
 }
@@ -116,6 +132,7 @@ void TrayStatusItem::withdrawFromTray() {
     // Closing the item's own connection releases its bus name, which tells
     // the watcher and every host at once.
     m_exported.reset();
+    paintButtonOnlyWhenSeen();
 }
 
 void TrayStatusItem::scheduleSync() {

@@ -46,6 +46,8 @@ public:
     StatusNotifierItem* exported() const { return m_exported.get(); }
     /// How many times the images were drawn, not kept; for tests and measurements.
     int drawnCount() const { return m_drawnCount; }
+    /// False while the button, and what it holds, are not painted: in the tray, with a picture.
+    bool buttonPaints() const;
 
     /// Puts the item on the bus (once) and brings what it shows up to date.
     void exportToTray();
@@ -61,6 +63,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void paintButtonOnlyWhenSeen();
+
     TrayStatusBar& m_bar;
     OwnStatusItem& m_ownItem;
     std::unique_ptr<StatusNotifierItem> m_exported;

@@ -273,6 +273,8 @@ TEST(StatusNotifierItem, SignalsTellWhatChangedWithTheirArguments) {
 TEST(StatusNotifierItem, ANewToolTipWaitsOnlyForHostsThatReadEverythingAgain) {
     StatusNotifierItem item(6, {});
     ASSERT_TRUE(item.isExported());
+    // Here every new text is to be told of as it comes.
+    item.setToolTipSpacing(0);
     // This test's connection plays the host: it hears the signals and reads.
     test::SignalRecorder recorder;
     ASSERT_TRUE(recorder.listenTo(item.serviceName()));
@@ -317,6 +319,45 @@ TEST(StatusNotifierItem, ANewToolTipWaitsOnlyForHostsThatReadEverythingAgain) {
     showing("5%", qRgba(0, 255, 0, 255));
     EXPECT_EQ(toolTipRead(), QStringLiteral("5%"));
     ASSERT_TRUE(waitUntil([&] { return heard(QStringLiteral("NewToolTip")) == 4; }));
+}
+
+TEST(StatusNotifierItem, NewReadingsInTheToolTipAreToldOfAtMostOncePerSpacing) {
+    StatusNotifierItem item(9, {});
+    ASSERT_TRUE(item.isExported());
+    constexpr int kSpacing = 400;
+    item.setToolTipSpacing(kSpacing);
+    test::SignalRecorder recorder;
+    ASSERT_TRUE(recorder.listenTo(item.serviceName()));
+    const auto told = [&] {
+        return static_cast<int>(recorder.members().count(QStringLiteral("NewToolTip")));
+    };
+    const auto read = [&] {
+        registerTrayTypes();
+        return qdbus_cast<TrayToolTip>(itemProperty(item.serviceName(), QStringLiteral("ToolTip")));
+    };
+
+    item.setToolTip({{}, {}, QStringLiteral("CPU"), QStringLiteral("Usage: 1%")});
+    ASSERT_TRUE(waitUntil([&] { return told() == 1; }));
+
+    // Readings coming fast: a host asking gets the latest, and one signal follows them all.
+    item.setToolTip({{}, {}, QStringLiteral("CPU"), QStringLiteral("Usage: 2%")});
+    item.setToolTip({{}, {}, QStringLiteral("CPU"), QStringLiteral("Usage: 3%")});
+    EXPECT_EQ(read().text, QStringLiteral("Usage: 3%"));
+    waitUntil([] { return false; }, kSpacing / 4);
+    EXPECT_EQ(told(), 1);
+    ASSERT_TRUE(waitUntil([&] { return told() == 2; }, kSpacing * 4));
+    waitUntil([] { return false; }, kSpacing + 100);
+    EXPECT_EQ(told(), 2) << "the readings that came were told of once";
+
+    // Another name is not a reading: it is told of at once, spacing or not.
+    item.setToolTip({{}, {}, QStringLiteral("Memory"), QStringLiteral("Usage: 3%")});
+    ASSERT_TRUE(waitUntil([&] { return told() == 3; }, kSpacing / 2));
+    EXPECT_EQ(read().title, QStringLiteral("Memory"));
+
+    // The same tool tip again tells nothing.
+    item.setToolTip({{}, {}, QStringLiteral("Memory"), QStringLiteral("Usage: 3%")});
+    waitUntil([] { return false; }, kSpacing + 100);
+    EXPECT_EQ(told(), 3);
 }
 
 TEST(StatusNotifierItem, ARequestMayEndTheItemThatHeardIt) {

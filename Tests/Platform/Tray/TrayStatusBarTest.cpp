@@ -86,6 +86,26 @@ QString serviceOf(StatusItem* item) {
     return trayItem->exported() ? trayItem->exported()->serviceName() : QString();
 }
 
+// Counts the paint events a widget gets.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Sets @p text on @p label and turns the loop as a repaint would need.
+void changeAndSettle(QLabel& label, const QString& text) {
+    label.setText(text);
+    waitUntil([] { return false; }, 100);
+}
+
 class TrayStatusBarTest : public testing::Test {
 protected:
     test::FakeTrayWatcher watcher;
@@ -233,6 +253,52 @@ TEST_F(TrayStatusBarTest, APictureIsDrawnAgainOnlyWhenItsFaceChanged) {
     cpu.item->setPicture(nullptr);
     ASSERT_TRUE(waitUntil([&] { return exported.icon().size() == 8; }));
     EXPECT_EQ(exported.label(), QString());
+}
+
+TEST_F(TrayStatusBarTest, AViewTheTrayDoesNotShowIsNotPainted) {
+    ASSERT_TRUE(watcher.join());
+    TrayStatusBar bar(QDBusConnection::sessionBus());
+    const ItemView plain = addReading(bar, QStringLiteral("A"), QStringLiteral("plain"));
+    plain.item->setLength(44);
+    const ItemView cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
+    cpu.item->setPicture(std::make_shared<FakePicture>(37));
+    ASSERT_TRUE(waitUntil([&] { return watcher.registered().size() == 2; }));
+    const auto& cpuItem = *static_cast<TrayStatusItem*>(cpu.item);
+    const auto& plainItem = *static_cast<TrayStatusItem*>(plain.item);
+    PaintCounter cpuPaints(*cpu.label);
+    PaintCounter plainPaints(*plain.label);
+
+    // The tray shows the picture: the view under it, on the bar off screen, is not painted.
+    EXPECT_FALSE(cpuItem.buttonPaints());
+    changeAndSettle(*cpu.label, QStringLiteral("38%"));
+    cpu.label->repaint();
+    EXPECT_EQ(cpuPaints.paints, 0);
+
+    // An item without a picture is its view as drawn: that view still paints, and the
+    // tray gets the new drawing.
+    EXPECT_TRUE(plainItem.buttonPaints());
+    const int plainIcons = plainItem.exported()->newIconCount();
+    changeAndSettle(*plain.label, QStringLiteral("BBB"));
+    EXPECT_GT(plainPaints.paints, 0);
+    ASSERT_TRUE(waitUntil([&] { return plainItem.exported()->newIconCount() > plainIcons; }));
+
+    // Without the tray the own bar shows every view again, painted at once.
+    watcher.leave();
+    ASSERT_TRUE(waitUntil([&] { return !bar.isInTray(); }));
+    EXPECT_TRUE(cpuItem.buttonPaints());
+    ASSERT_TRUE(waitUntil([&] { return cpuPaints.paints > 0; }));
+    EXPECT_EQ(cpu.label->text(), QStringLiteral("38%"));
+
+    // Back in the tray, it rests again; dropping its picture paints it for the tray's drawing.
+    ASSERT_TRUE(watcher.join());
+    ASSERT_TRUE(waitUntil([&] { return bar.isInTray() && !cpuItem.buttonPaints(); }));
+    const int paintsInTray = cpuPaints.paints;
+    changeAndSettle(*cpu.label, QStringLiteral("39%"));
+    EXPECT_EQ(cpuPaints.paints, paintsInTray);
+    cpu.item->setPicture(nullptr);
+    EXPECT_TRUE(cpuItem.buttonPaints());
+    changeAndSettle(*cpu.label, QStringLiteral("40%"));
+    EXPECT_GT(cpuPaints.paints, paintsInTray);
 }
 
 TEST_F(TrayStatusBarTest, ActivateOpensAndClosesThePopoverWhereTheHostSays) {
