@@ -9,7 +9,6 @@ namespace velto::AlertRules {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kNoStop = -std::numeric_limits<double>::infinity();
 
 double thresholdOf(const AlertRule& rule, AlertLevel level) {
     switch (level) {
@@ -32,15 +31,19 @@ bool isFresh(double time, double now, double longestGap) {
     return time <= now && now - time <= longestGap;
 }
 
-/// The start of the run beyond @p threshold, scanning back no further than needed to
-/// reach @p stopAt (kNoStop: to the run's true start).
 double scanRun(const HistoryRing& samples, double threshold, AlertDirection direction, double now,
-               double longestGap, double stopAt) {
+               double longestGap, AlertRunMemo* memo) {
     if (samples.empty() || !isFresh(samples.newest().time, now, longestGap)) {
+        if (memo != nullptr) {
+            *memo = {};
+        }
         return kNaN;
     }
+    const bool remembered = memo != nullptr && memo->threshold == threshold &&
+                            memo->direction == direction && !std::isnan(memo->through);
     double start = kNaN;
     double later = samples.newest().time;
+    std::size_t count = 0;
     for (std::size_t i = samples.size(); i-- > 0;) {
         const HistorySample& sample = samples[i];
         // Written so that a NaN time breaks the run as well.
@@ -48,37 +51,23 @@ double scanRun(const HistoryRing& samples, double threshold, AlertDirection dire
             !(sample.time <= later && later - sample.time <= longestGap)) {
             break;
         }
-        start = later = sample.time;
-        if (start <= stopAt) {
+        if (remembered && sample.time == memo->through) {
+            // The rest of the run was read before, unless the ring has dropped its start
+            // since: then the run is the whole ring.
+            count += memo->count;
+            start = count >= samples.size() ? samples[0].time : memo->start;
+            count = std::min(count, samples.size());
             break;
         }
+        start = later = sample.time;
+        ++count;
+    }
+    if (memo != nullptr) {
+        *memo = std::isnan(start)
+                    ? AlertRunMemo{}
+                    : AlertRunMemo{threshold, direction, start, samples.newest().time, count};
     }
     return start;
-}
-
-/// The run start of the rule's condition; -infinity for a rule without one.
-double conditionStart(const AlertRule& rule, const HistoryRing* condition, double now,
-                      double longestGap, double stopAt) {
-    if (rule.condition.key.empty()) {
-        return -std::numeric_limits<double>::infinity();
-    }
-    if (condition == nullptr) {
-        return kNaN;
-    }
-    return scanRun(*condition, rule.condition.threshold, rule.condition.direction, now, longestGap,
-                   stopAt);
-}
-
-/// The start of the run in which both the reading is beyond @p threshold and the
-/// condition holds; NaN when either has none.
-double jointStart(const AlertRule& rule, double threshold, const HistoryRing& samples,
-                  const HistoryRing* condition, double now, double longestGap, double stopAt) {
-    const double reading = scanRun(samples, threshold, rule.direction, now, longestGap, stopAt);
-    const double held = conditionStart(rule, condition, now, longestGap, stopAt);
-    if (std::isnan(reading) || std::isnan(held)) {
-        return kNaN;
-    }
-    return std::max(reading, held);
 }
 
 AlertOutcome backToNormal(const AlertState& state, double now) {
@@ -87,6 +76,7 @@ AlertOutcome backToNormal(const AlertState& state, double now) {
     out.state.since = kNaN;
     out.state.notified = AlertLevel::Normal;
     out.state.evaluatedAt = now;
+    out.state.warningRun = out.state.criticalRun = out.state.conditionRun = {};
     return out;
 }
 
@@ -127,8 +117,8 @@ bool isBack(double value, double threshold, double margin, AlertDirection direct
 }
 
 double runStart(const HistoryRing& samples, double threshold, AlertDirection direction, double now,
-                double longestGap) {
-    return scanRun(samples, threshold, direction, now, longestGap, kNoStop);
+                double longestGap, AlertRunMemo* memo) {
+    return scanRun(samples, threshold, direction, now, longestGap, memo);
 }
 
 AlertOutcome evaluate(const AlertRule& rule, const AlertState& state, const HistoryRing* samples,
@@ -136,22 +126,32 @@ AlertOutcome evaluate(const AlertRule& rule, const AlertState& state, const Hist
     if (!rule.enabled || !isValid(rule) || samples == nullptr || samples->empty()) {
         return backToNormal(state, now);
     }
-    // A clock that stepped back (or no clock at all) is no evidence: keep everything.
+    // A clock that stepped back (or no clock at all) is no evidence: keep the level and
+    // what was told, and forget the runs, whose samples may now lie in the future.
     if (!std::isfinite(now) || stepsBack(state, samples, now) || stepsBack({}, condition, now)) {
         AlertOutcome held{state, false};
+        held.state.warningRun = held.state.criticalRun = held.state.conditionRun = {};
         if (std::isfinite(now)) {
             held.state.evaluatedAt = now;
         }
         return held;
     }
-    // The rule applies only while its condition holds: a battery on the charger is not
-    // running out, however low it is.
-    if (std::isnan(conditionStart(rule, condition, now, longestGap, now))) {
-        return backToNormal(state, now);
-    }
 
     AlertOutcome out{state, false};
     out.state.evaluatedAt = now;
+    // The rule applies only while its condition holds: a battery on the charger is not
+    // running out, however low it is.
+    double conditionFrom = -std::numeric_limits<double>::infinity();
+    if (!rule.condition.key.empty()) {
+        conditionFrom = condition == nullptr ? kNaN
+                                             : scanRun(*condition, rule.condition.threshold,
+                                                       rule.condition.direction, now, longestGap,
+                                                       &out.state.conditionRun);
+        if (std::isnan(conditionFrom)) {
+            return backToNormal(state, now);
+        }
+    }
+
     AlertLevel level = state.level;
     // A level the rule no longer has (its critical threshold was taken away) is its top.
     if (level == AlertLevel::Critical && std::isnan(rule.critical)) {
@@ -167,23 +167,35 @@ AlertOutcome evaluate(const AlertRule& rule, const AlertState& state, const Hist
         }
     }
 
-    // Rising: to the highest threshold the reading has stayed beyond for the duration.
-    const double stopAt = newest.time - rule.duration;
-    for (const AlertLevel candidate : {AlertLevel::Critical, AlertLevel::Warning}) {
-        const double threshold = thresholdOf(rule, candidate);
-        if (candidate <= level || std::isnan(threshold)) {
-            continue;
+    // Rising: to the highest threshold the reading has stayed beyond for the duration,
+    // counted from when the condition began to hold where later.
+    const auto runFrom = [&](double threshold, AlertRunMemo& memo) {
+        const double start = scanRun(*samples, threshold, rule.direction, now, longestGap, &memo);
+        return std::isnan(start) ? kNaN : std::max(start, conditionFrom);
+    };
+    // A reading within its warning threshold has no run to read (the common case).
+    if (level == AlertLevel::Normal && !isBeyond(newest.value, rule.warning, rule.direction)) {
+        out.state.since = kNaN;
+        out.state.notified = AlertLevel::Normal;
+        out.state.level = level;
+        out.state.warningRun = out.state.criticalRun = {};
+        return out;
+    }
+    const double warningFrom = runFrom(rule.warning, out.state.warningRun);
+    const double criticalFrom =
+        std::isnan(rule.critical) ? kNaN : runFrom(rule.critical, out.state.criticalRun);
+    const double latestStart = newest.time - rule.duration;
+    AlertLevel reached = AlertLevel::Normal;
+    if (!std::isnan(criticalFrom) && criticalFrom <= latestStart) {
+        reached = AlertLevel::Critical;
+    } else if (!std::isnan(warningFrom) && warningFrom <= latestStart) {
+        reached = AlertLevel::Warning;
+    }
+    if (reached > level) {
+        if (level == AlertLevel::Normal) {
+            out.state.since = warningFrom;
         }
-        const double start =
-            jointStart(rule, threshold, *samples, condition, now, longestGap, stopAt);
-        if (!std::isnan(start) && start <= stopAt) {
-            if (level == AlertLevel::Normal) {
-                out.state.since =
-                    jointStart(rule, rule.warning, *samples, condition, now, longestGap, kNoStop);
-            }
-            level = candidate;
-            break;
-        }
+        level = reached;
     }
 
     if (level == AlertLevel::Normal) {

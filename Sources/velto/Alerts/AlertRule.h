@@ -3,6 +3,7 @@
 #include "Alerts/AlertLevel.h"
 #include "Readings/HistoryRing.h"
 
+#include <cstddef>
 #include <limits>
 #include <string>
 
@@ -51,6 +52,17 @@ struct AlertRule {
     bool enabled = false;
 };
 
+/// What one evaluation learnt of a run of samples beyond a threshold, so that the next
+/// reads only the samples taken since: the run of @ref count samples from @ref start went
+/// on to @ref through.
+struct AlertRunMemo {
+    double threshold = AlertRule::kNone;
+    AlertDirection direction = AlertDirection::Above;
+    double start = AlertRule::kNone;
+    double through = AlertRule::kNone;
+    std::size_t count = 0;
+};
+
 /// What a rule carries from one evaluation to the next.
 struct AlertState {
     AlertLevel level = AlertLevel::Normal;
@@ -63,6 +75,12 @@ struct AlertState {
     double snoozedUntil = AlertRule::kNone;
     /// The time of the last evaluation; NaN before the first.
     double evaluatedAt = AlertRule::kNone;
+    /// The runs beyond the warning and critical thresholds and of the condition, as far
+    /// as the last evaluation read them. They only save work: evaluating with them
+    /// cleared gives the same levels.
+    AlertRunMemo warningRun;
+    AlertRunMemo criticalRun;
+    AlertRunMemo conditionRun;
 };
 
 /// The result of one evaluation.

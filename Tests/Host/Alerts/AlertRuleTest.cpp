@@ -297,5 +297,36 @@ TEST(AlertRuleTest, AConditionMustHoldAllAlong) {
               AlertLevel::Normal);
 }
 
+TEST(AlertRuleTest, RememberedRunsGiveTheSameLevelsAsReadingEverySample) {
+    // Two rules fed the same noisy history, one carrying what it read of its runs and one
+    // forgetting them every time: long runs past the ring's end, NaNs, gaps and runs
+    // that break must not tell them apart.
+    Feed remembering;
+    remembering.rule.duration = 120.0;
+    AlertState forgetting;
+    unsigned seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % 1000;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const unsigned r = next();
+        const double phase = (i / 400) % 3 == 0 ? 0.5 : 0.985; // quiet, then long high stretches
+        const double value = r < 5 ? kNaN : phase + (r % 40) / 1000.0 - 0.02;
+        remembering.step(value, r > 995 ? 12.0 : 1.0);
+        forgetting.warningRun = forgetting.criticalRun = {};
+        const AlertOutcome out =
+            AlertRules::evaluate(remembering.rule, forgetting, &remembering.ring, remembering.time);
+        forgetting = out.state;
+        ASSERT_EQ(forgetting.level, remembering.state.level) << i;
+        ASSERT_EQ(forgetting.notified, remembering.state.notified) << i;
+        ASSERT_EQ(std::isnan(forgetting.since), std::isnan(remembering.state.since)) << i;
+        if (!std::isnan(forgetting.since)) {
+            ASSERT_DOUBLE_EQ(forgetting.since, remembering.state.since) << i;
+        }
+    }
+    EXPECT_GT(remembering.notifications, 2);
+}
+
 } // namespace
 } // namespace velto
