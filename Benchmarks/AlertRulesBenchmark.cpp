@@ -102,12 +102,12 @@ void evaluateAll(benchmark::State& state, Tick tick, bool keepState, bool grow) 
 }
 
 void BM_AlertRulesQuiet(benchmark::State& state) {
-    evaluateAll(state, fill(0.5), true, true);
+    evaluateAll(state, fill(0.5), true, false);
 }
 BENCHMARK(BM_AlertRulesQuiet)->Repetitions(kRepetitions);
 
 void BM_AlertRulesBusy(benchmark::State& state) {
-    evaluateAll(state, fill(1.01), true, true);
+    evaluateAll(state, fill(1.01), true, false);
 }
 BENCHMARK(BM_AlertRulesBusy)->Repetitions(kRepetitions);
 

@@ -80,9 +80,15 @@ AlertOutcome backToNormal(const AlertState& state, double now) {
     return out;
 }
 
-bool stepsBack(const AlertState& state, const HistoryRing* ring, double now) {
-    return (!std::isnan(state.evaluatedAt) && now < state.evaluatedAt) ||
-           (ring != nullptr && !ring->empty() && now < ring->newest().time);
+/// True when @p ring holds a sample taken after @p now.
+bool isAhead(const HistoryRing* ring, double now) {
+    return ring != nullptr && !ring->empty() && now < ring->newest().time;
+}
+
+void forget(AlertRunMemo& memo) {
+    if (!std::isnan(memo.through)) {
+        memo = {};
+    }
 }
 
 } // namespace
@@ -128,7 +134,8 @@ AlertOutcome evaluate(const AlertRule& rule, const AlertState& state, const Hist
     }
     // A clock that stepped back (or no clock at all) is no evidence: keep the level and
     // what was told, and forget the runs, whose samples may now lie in the future.
-    if (!std::isfinite(now) || stepsBack(state, samples, now) || stepsBack({}, condition, now)) {
+    if (!std::isfinite(now) || now < state.evaluatedAt || isAhead(samples, now) ||
+        isAhead(condition, now)) {
         AlertOutcome held{state, false};
         held.state.warningRun = held.state.criticalRun = held.state.conditionRun = {};
         if (std::isfinite(now)) {
@@ -178,7 +185,8 @@ AlertOutcome evaluate(const AlertRule& rule, const AlertState& state, const Hist
         out.state.since = kNaN;
         out.state.notified = AlertLevel::Normal;
         out.state.level = level;
-        out.state.warningRun = out.state.criticalRun = {};
+        forget(out.state.warningRun);
+        forget(out.state.criticalRun);
         return out;
     }
     const double warningFrom = runFrom(rule.warning, out.state.warningRun);
