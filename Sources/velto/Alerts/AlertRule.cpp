@@ -189,9 +189,13 @@ AlertOutcome evaluate(const AlertRule& rule, const AlertState& state, const Hist
         forget(out.state.criticalRun);
         return out;
     }
-    const double warningFrom = runFrom(rule.warning, out.state.warningRun);
-    const double criticalFrom =
-        std::isnan(rule.critical) ? kNaN : runFrom(rule.critical, out.state.criticalRun);
+    // Only the runs that could raise the level are read; a memo left behind meanwhile
+    // stays safe, since the next read checks every sample taken since it.
+    const double warningFrom =
+        level < AlertLevel::Warning ? runFrom(rule.warning, out.state.warningRun) : kNaN;
+    const double criticalFrom = level < AlertLevel::Critical && !std::isnan(rule.critical)
+                                    ? runFrom(rule.critical, out.state.criticalRun)
+                                    : kNaN;
     const double latestStart = newest.time - rule.duration;
     AlertLevel reached = AlertLevel::Normal;
     if (!std::isnan(criticalFrom) && criticalFrom <= latestStart) {
