@@ -5,8 +5,8 @@
 // the whole ring and goes on being so, one new sample per tick; and the first evaluation
 // of every rule against such rings (alerts just turned on), which reads every run whole.
 #include "Alerts/AlertDefaults.h"
-#include "CPUCore/CPUMetricsSource.h"
 #include "Support/RatioRun.h"
+#include "Support/SwingingCPU.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -18,7 +18,7 @@ namespace {
 using velto::AlertDefaults::ReadingShape;
 using velto::AlertDefaults::Scale;
 
-constexpr const char* kTick = "BM_CPUMetricsTick";
+constexpr const char* kTick = "BM_CPUTick";
 constexpr const char* kQuiet = "BM_AlertRulesQuiet";
 constexpr const char* kBusy = "BM_AlertRulesBusy";
 constexpr const char* kFirst = "BM_AlertRulesFirstOverFullRuns";
@@ -116,22 +116,9 @@ void BM_AlertRulesFirstOverFullRuns(benchmark::State& state) {
 }
 BENCHMARK(BM_AlertRulesFirstOverFullRuns)->Repetitions(kRepetitions);
 
-// One timer tick of a running CPU source, as in CPUTickBenchmark.
-void BM_CPUMetricsTick(benchmark::State& state) {
-    velto::CPUMetricsSource source;
-    source.start(3600.0);
-    source.tick();
-    source.tick();
-    if (!source.latest()) {
-        state.SkipWithError("/proc/stat unreadable or not understood");
-        return;
-    }
-    for (auto _ : state) {
-        source.tick();
-        benchmark::DoNotOptimize(source.latest());
-    }
-}
-BENCHMARK(BM_CPUMetricsTick)->Repetitions(kRepetitions);
+// One CPU tick (read, parse, compare, publish), from a proc/stat text that changes on
+// every tick, as the menu-bar and tray benchmarks measure it.
+BENCHMARK(velto::bench::cpuTickFromSwingingStat)->Name(kTick)->Repetitions(kRepetitions);
 
 } // namespace
 
