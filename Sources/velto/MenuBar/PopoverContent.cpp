@@ -2,6 +2,7 @@
 
 #include "Popovers/Popover.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -21,6 +22,36 @@ QWidget* headerIn(const QLayout& stack) {
     QWidget* widget = first ? first->widget() : nullptr;
     return widget && widget->property(kHeaderProperty).toBool() ? widget : nullptr;
 }
+
+// The row of the "Settings…" link: no bezel, the palette's link colour, a pointing hand.
+// The colour is taken from the row's palette whenever that changes (a parent's dark
+// palette, a theme switched while velto runs): a style sheet's palette(link) is read
+// once, when the sheet is applied, and would leave a dark-blue link on a dark popover.
+class SettingsRow final : public QWidget {
+public:
+    explicit SettingsRow(QPushButton* link) : m_link(link) {
+        m_link->setFlat(true);
+        m_link->setCursor(Qt::PointingHandCursor);
+        followLinkColour();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            followLinkColour();
+    }
+
+private:
+    void followLinkColour() {
+        const QString sheet = QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }")
+                                  .arg(palette().color(QPalette::Link).name(QColor::HexArgb));
+        if (m_link->styleSheet() != sheet)
+            m_link->setStyleSheet(sheet);
+    }
+
+    QPushButton* m_link;
+};
 
 // The detail view goes below the header, if any, above the divider and the "Settings…" row.
 void placeDetailView(QVBoxLayout& stack, std::unique_ptr<QWidget> detailView) {
@@ -48,16 +79,11 @@ std::unique_ptr<QWidget> make(std::unique_ptr<QWidget> detailView,
     divider->setFrameShadow(QFrame::Sunken);
     stack->addWidget(divider);
 
-    auto* row = new QWidget;
-    auto* rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(12, 6, 12, 6);
     auto* button = new QPushButton(QString::fromUtf8(kSettingsTitle));
     button->setObjectName(kButtonName);
-    // A link: no bezel, the palette's link colour, a pointing hand.
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; padding: 0; color: palette(link); }"));
+    auto* row = new SettingsRow(button);
+    auto* rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(12, 6, 12, 6);
     QObject::connect(button, &QPushButton::clicked, button,
                      [openSettings = std::move(openSettings)] {
                          if (openSettings)

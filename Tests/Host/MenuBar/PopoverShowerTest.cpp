@@ -19,6 +19,7 @@
 #include <StatusBar/StatusItem.h>
 #include <Support/TestEnvironment.h>
 #include <VeltoPluginKit/SystemSymbol.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace velto;
@@ -205,6 +206,32 @@ TEST_F(PopoverShowerTest, SettingsRowOpensTheSettings) {
     QTest::mouseClick(settings, Qt::LeftButton);
     EXPECT_EQ(opened, 1);
     gpu.popover->performClose();
+}
+
+// The "Settings…" link takes the link colour of whatever palette the popover is given,
+// also after it was made, so it reads on a dark popover.
+TEST(PopoverContentLink, FollowsTheLinkColourOfAPaletteGivenLater) {
+    std::unique_ptr<QWidget> content = PopoverContent::make(
+        std::make_unique<QLabel>(QStringLiteral("detail")), [] {}, nullptr);
+    QAbstractButton* settings = PopoverContent::settingsButton(content.get());
+    ASSERT_NE(settings, nullptr);
+    content->show(); // shown, and so drawn, with the palette it was made with
+    QTest::qWait(20);
+    content->setPalette(test::darkPalette());
+    QTest::qWait(20);
+
+    // Drawn again: the link's ink is the dark palette's light link colour, not the dark
+    // blue of the palette it was made with.
+    const QImage shot = settings->grab().toImage();
+    bool linkInk = false;
+    for (int y = 0; y < shot.height() && !linkInk; ++y)
+        for (int x = 0; x < shot.width() && !linkInk; ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            // Near 6cb4ff; a blue link smoothed into a grey ground has red as high as green.
+            linkInk = std::abs(pixel.red() - 0x6c) < 30 && std::abs(pixel.green() - 0xb4) < 30 &&
+                      pixel.blue() > 0xe0;
+        }
+    EXPECT_TRUE(linkInk) << "no light-blue link ink on the dark popover";
 }
 
 TEST_F(PopoverShowerTest, RendersThePopoverBelowItsReading) {
