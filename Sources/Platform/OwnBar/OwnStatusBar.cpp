@@ -112,12 +112,18 @@ void OwnStatusBar::setOffScreen(bool offScreen) {
     m_offScreen = offScreen;
     m_anchorItem = nullptr;
     m_anchorPoint.reset();
-    // The attribute only takes effect from the next show.
+    // The attribute only takes effect from the next show. Hiding the window hides
+    // its buttons one at a time, and each subview hidden tells of a content change:
+    // a pass run then would show the window again halfway through, and Qt would go
+    // on to hide the remaining buttons behind it, leaving them neither hidden nor
+    // shown, where showing them again does nothing. The bar is placed once after.
     const bool wasVisible = m_window->isVisible();
+    m_inRelayout = true;
     m_window->hide();
     m_window->setAttribute(Qt::WA_DontShowOnScreen, offScreen);
     if (wasVisible)
         m_window->show();
+    m_inRelayout = false;
     relayout();
 }
 

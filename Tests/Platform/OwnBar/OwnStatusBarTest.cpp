@@ -118,6 +118,27 @@ TEST(OwnStatusBar, AVariableItemFollowsItsTitleAndItsSubviews) {
     EXPECT_EQ(item->frame()->width(), 82);
 }
 
+TEST(OwnStatusBar, EveryButtonIsShownAgainWhenTheBarMovesOffScreenAndBack) {
+    // A variable item first: its reading hidden with the window asks for a new
+    // place while the buttons after it are still being hidden.
+    OwnStatusBar bar;
+    StatusItem* reading = bar.statusItem(StatusItem::kVariableLength);
+    QLabel label(QStringLiteral("42%"));
+    label.setGeometry(2, 0, 40, 24);
+    reading->button()->addSubview(&label);
+    StatusItem* fixed = bar.statusItem(44);
+    ASSERT_TRUE(bar.window()->isVisible());
+
+    for (const bool offScreen : {true, false}) {
+        bar.setOffScreen(offScreen);
+        EXPECT_TRUE(bar.window()->isVisible());
+        for (StatusItem* item : {reading, fixed})
+            EXPECT_TRUE(static_cast<OwnStatusBarButton*>(item->button())->isVisible())
+                << "off screen: " << offScreen;
+        EXPECT_TRUE(label.isVisible());
+    }
+}
+
 TEST(OwnStatusBar, AClickOnAHostedReadingReachesTheButtonNotTheReading) {
     OwnStatusBar bar;
     StatusItem* reading = bar.statusItem(42);

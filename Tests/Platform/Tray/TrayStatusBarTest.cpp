@@ -301,6 +301,30 @@ TEST_F(TrayStatusBarTest, AViewTheTrayDoesNotShowIsNotPainted) {
     EXPECT_GT(cpuPaints.paints, paintsInTray);
 }
 
+TEST_F(TrayStatusBarTest, AViewAddedAfterAPictureItemStillPaintsForTheTray) {
+    ASSERT_TRUE(watcher.join());
+    TrayStatusBar bar(QDBusConnection::sessionBus());
+    const ItemView cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
+    cpu.item->setPicture(std::make_shared<FakePicture>(37));
+    const ItemView plain = addReading(bar, QStringLiteral("A"), QStringLiteral("plain"));
+    plain.item->setLength(44);
+    // Entering the tray moves the bar off screen with both items on it.
+    ASSERT_TRUE(waitUntil([&] { return watcher.registered().size() == 2; }));
+    const auto& plainItem = *static_cast<TrayStatusItem*>(plain.item);
+    const auto* plainButton =
+        static_cast<QWidget*>(static_cast<OwnStatusBarButton*>(plain.item->button()));
+    PaintCounter plainPaints(*plain.label);
+
+    // Its button is shown on the bar off screen like any other, so its view paints
+    // and the tray gets each new drawing.
+    EXPECT_TRUE(plainButton->isVisible());
+    EXPECT_TRUE(plain.label->isVisible());
+    const int plainIcons = plainItem.exported()->newIconCount();
+    changeAndSettle(*plain.label, QStringLiteral("BBB"));
+    EXPECT_GT(plainPaints.paints, 0);
+    ASSERT_TRUE(waitUntil([&] { return plainItem.exported()->newIconCount() > plainIcons; }));
+}
+
 TEST_F(TrayStatusBarTest, ActivateOpensAndClosesThePopoverWhereTheHostSays) {
     ASSERT_TRUE(watcher.join());
     TrayStatusBar bar(QDBusConnection::sessionBus());
