@@ -60,6 +60,28 @@ TEST(ApplicationWiringTest, TheStatusBarTheDelegateAndTheWatcherComeUpInOrder) {
     EXPECT_TRUE(window->isVisible());
 }
 
+// Alerts watch the status bar's readings, off until the user turns them on; "Open velto"
+// on a notification opens the settings window.
+TEST(ApplicationWiringTest, AlertsComeUpOffAndOpenTheSettingsWhenAsked) {
+    platform::UserDefaults defaults(QStringLiteral("org.velto.wiring.alerts"));
+    PluginLoader loader(defaults);
+    StartupContext context;
+    context.isSmokeTest = true;
+    context.defaults = &defaults;
+    ApplicationWiring::prepareSettings(context);
+    context.loader = &loader;
+    context.userDirectory = test::makeTempFolder(QStringLiteral("plugins"));
+    context.widgets = {std::make_shared<QuietWidget>()};
+
+    ApplicationWiring::presentApplication(context);
+    ASSERT_TRUE(context.alerts && context.alertNotifier);
+    EXPECT_FALSE(context.alerts->isEnabled());
+    EXPECT_EQ(context.statusBar->settingsWindow(), nullptr);
+    Q_EMIT context.alerts->openRequested();
+    ASSERT_NE(context.statusBar->settingsWindow(), nullptr);
+    EXPECT_TRUE(context.statusBar->settingsWindow()->isVisible());
+}
+
 TEST(SettingsStartup, PrepareSettingsMigratesAndThenOpensTheStoreOnTheChosenDomain) {
     platform::UserDefaults defaults(QStringLiteral("org.velto.velto"), test::makeTempFolder());
     ASSERT_TRUE(defaults.setValue(QStringLiteral("NSStatusItem Preferred Position Item-0"), 120));
