@@ -214,6 +214,30 @@ TEST_F(AlertMonitorTest, AGivenRuleReplacesTheDefaultUnderTheMasterSwitch) {
     EXPECT_EQ(m_monitor->rule(kCPU).warning, 0.9);
 }
 
+TEST_F(AlertMonitorTest, AReadingThatIsGoneIsBackToNormalAndWithdrawn) {
+    m_monitor->setEnabled(true);
+    const auto disks = readingGauge(
+        "disk", {reading("disk.root.used", "/", 0.97), reading("disk.usb.used", "USB", 0.97)});
+    ASSERT_TRUE(m_recorder.follow(disks));
+    hold(*disks, 0.97, 65);
+    EXPECT_EQ(m_monitor->level(QStringLiteral("disk.usb.used")), AlertLevel::Warning);
+    ASSERT_TRUE(waitForNotifications(2));
+    QTest::qWait(100);
+    QSignalSpy changed(m_monitor.get(), &AlertMonitor::levelsChanged);
+
+    // The stick is pulled; the CPU's tick in between leaves the disks' levels alone.
+    hold(*m_cpu, 0.2, 1);
+    EXPECT_EQ(m_monitor->level(QStringLiteral("disk.usb.used")), AlertLevel::Warning);
+    m_time += 1.0;
+    disks->replace({reading("disk.root.used", "/", 0.97)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_monitor->level(QStringLiteral("disk.usb.used")), AlertLevel::Normal);
+    EXPECT_EQ(m_monitor->level(QStringLiteral("disk.root.used")), AlertLevel::Warning);
+    EXPECT_EQ(changed.size(), 1);
+    const uint usb = m_server.notifications()[0].summary.startsWith(u"USB") ? 1 : 2;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.closed() == QList<uint>{usb}; }, 10000));
+}
+
 TEST(AlertMonitorWithoutServerTest, LevelsRiseAndClearWithNoNotificationService) {
     double time = 0.0;
     ReadingRecorder recorder{[&] { return time; }};
