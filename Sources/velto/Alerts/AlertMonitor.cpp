@@ -49,7 +49,7 @@ void AlertMonitor::setEnabled(bool enabled) {
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
-    for (Watch& watch : m_watches)
+    for (auto& [key, watch] : m_watches)
         watch.ruleStale = true;
     if (!enabled)
         resetAll();
@@ -58,13 +58,13 @@ void AlertMonitor::setEnabled(bool enabled) {
 void AlertMonitor::setRule(const QString& key, const AlertRule& rule) {
     m_overrides.insert(key, rule);
     if (const auto found = m_watches.find(key); found != m_watches.end())
-        found->ruleStale = true;
+        found->second.ruleStale = true;
 }
 
 void AlertMonitor::clearRule(const QString& key) {
     m_overrides.remove(key);
     if (const auto found = m_watches.find(key); found != m_watches.end())
-        found->ruleStale = true;
+        found->second.ruleStale = true;
 }
 
 void AlertMonitor::setRefreshInterval(double seconds) {
@@ -72,9 +72,9 @@ void AlertMonitor::setRefreshInterval(double seconds) {
 }
 
 AlertRule AlertMonitor::rule(const QString& key) const {
-    const auto found = m_watches.constFind(key);
-    if (found != m_watches.cend())
-        return ruleFor(*found);
+    const auto found = m_watches.find(key);
+    if (found != m_watches.end())
+        return ruleFor(found->second);
     Watch unseen;
     unseen.shape.key = key.toStdString();
     if (!m_overrides.contains(key))
@@ -83,21 +83,21 @@ AlertRule AlertMonitor::rule(const QString& key) const {
 }
 
 AlertLevel AlertMonitor::level(const QString& key) const {
-    const auto found = m_watches.constFind(key);
-    return found == m_watches.cend() ? AlertLevel::Normal : found->state.level;
+    const auto found = m_watches.find(key);
+    return found == m_watches.end() ? AlertLevel::Normal : found->second.state.level;
 }
 
 double AlertMonitor::since(const QString& key) const {
-    const auto found = m_watches.constFind(key);
-    return found == m_watches.cend() || found->state.level == AlertLevel::Normal
+    const auto found = m_watches.find(key);
+    return found == m_watches.end() || found->second.state.level == AlertLevel::Normal
                ? AlertRule::kNone
-               : found->state.since;
+               : found->second.state.since;
 }
 
 void AlertMonitor::snooze(const QString& key) {
     const auto found = m_watches.find(key);
     if (found != m_watches.end())
-        found->state = AlertRules::snooze(found->state, m_recorder.now());
+        found->second.state = AlertRules::snooze(found->second.state, m_recorder.now());
 }
 
 AlertRule AlertMonitor::ruleFor(const Watch& watch) const {
@@ -111,57 +111,81 @@ AlertRule AlertMonitor::ruleFor(const Watch& watch) const {
     return rule;
 }
 
+AlertMonitor::Watches::value_type* AlertMonitor::placeOf(Route& route, std::size_t index,
+                                                         const Reading& reading,
+                                                         const QString& widgetID) {
+    // A tick with the same keys in the same order as the last finds each watch without
+    // hashing its key again.
+    if (index < route.places.size() && route.places[index] != nullptr &&
+        route.places[index]->first == reading.key)
+        return route.places[index];
+    if (route.places.size() <= index)
+        route.places.resize(index + 1, nullptr);
+    route.places[index] = nullptr;
+    if (!ReadingHistory::isOwnedBy(reading.key, widgetID))
+        return nullptr;
+    auto [found, added] = m_watches.try_emplace(reading.key);
+    if (added) {
+        found->second.owner = widgetID;
+        found->second.shape.key = reading.key.toStdString();
+        ++route.watched;
+    }
+    route.places[index] = &*found;
+    return route.places[index];
+}
+
 void AlertMonitor::recorded(const QString& widgetID) {
     const ReadingList* readings = m_recorder.readings(widgetID);
     const ReadingHistory& history = m_recorder.history();
     const double now = m_recorder.now();
     ++m_tick;
     bool changed = false;
-    if (readings != nullptr) {
-        for (const Reading& reading : *readings) {
-            if (!ReadingHistory::isOwnedBy(reading.key, widgetID))
-                continue;
-            auto found = m_watches.find(reading.key);
-            if (found == m_watches.end()) {
-                Watch fresh;
-                fresh.owner = widgetID;
-                fresh.shape.key = reading.key.toStdString();
-                found = m_watches.insert(reading.key, std::move(fresh));
-            }
-            Watch& watch = *found;
-            watch.tick = m_tick;
-            const AlertDefaults::Scale scale = scaleOf(reading.unit);
-            if (scale != watch.shape.scale || !sameNumber(reading.maximum, watch.shape.maximum)) {
-                watch.shape.scale = scale;
-                watch.shape.maximum = reading.maximum;
-                watch.ruleStale = true;
-            }
-            if (watch.ruleStale) {
-                watch.rule = ruleFor(watch);
-                watch.conditionKey = QString::fromStdString(watch.rule.condition.key);
-                watch.ruleStale = false;
-            }
-            if (watch.rule.key.empty())
-                continue;
-            const HistoryRing* condition =
-                watch.conditionKey.isEmpty() ? nullptr : history.ring(watch.conditionKey);
-            const AlertOutcome next = AlertRules::evaluate(
-                watch.rule, watch.state, history.ring(reading.key), now, condition, m_longestGap);
-            changed |= apply(reading.key, watch, &reading, next, now);
+    std::size_t seen = 0;
+    Route& route = m_routes[widgetID];
+    const std::size_t count = readings != nullptr ? readings->size() : 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        const Reading& reading = (*readings)[index];
+        Watches::value_type* place = placeOf(route, index, reading, widgetID);
+        // Not the widget's to publish, or a key it repeats within one tick: watched once.
+        if (place == nullptr || place->second.tick == m_tick)
+            continue;
+        Watch& watch = place->second;
+        watch.tick = m_tick;
+        ++seen;
+        const AlertDefaults::Scale scale = scaleOf(reading.unit);
+        if (scale != watch.shape.scale || !sameNumber(reading.maximum, watch.shape.maximum)) {
+            watch.shape.scale = scale;
+            watch.shape.maximum = reading.maximum;
+            watch.ruleStale = true;
         }
+        if (watch.ruleStale) {
+            watch.rule = ruleFor(watch);
+            watch.conditionKey = QString::fromStdString(watch.rule.condition.key);
+            watch.ruleStale = false;
+        }
+        if (watch.rule.key.empty())
+            continue;
+        const HistoryRing* condition =
+            watch.conditionKey.isEmpty() ? nullptr : history.ring(watch.conditionKey);
+        const AlertOutcome next = AlertRules::evaluate(
+            watch.rule, watch.state, history.ring(reading.key), now, condition, m_longestGap);
+        changed |= apply(reading.key, watch, &reading, next, now);
     }
+    route.places.resize(count);
     // A reading the widget no longer hands over (a disk unmounted, a sensor gone) has no
-    // level any more, and nothing left to tell.
-    for (auto it = m_watches.begin(); it != m_watches.end();) {
-        if (it->owner != widgetID || it->tick == m_tick) {
+    // level any more, and nothing left to tell. Every place of the route was seen this
+    // tick, so none points at a watch let go here.
+    for (auto it = m_watches.begin(); seen < route.watched && it != m_watches.end();) {
+        if (it->second.owner != widgetID || it->second.tick == m_tick) {
             ++it;
             continue;
         }
-        if (it->state.level != AlertLevel::Normal) {
-            m_notifier.withdraw(it.key());
+        if (it->second.state.level != AlertLevel::Normal) {
+            m_notifier.withdraw(it->first);
             changed = true;
         }
         it = m_watches.erase(it);
+        --route.watched;
     }
     if (changed)
         Q_EMIT levelsChanged();
@@ -193,15 +217,15 @@ void AlertMonitor::tell(const QString& key, const Watch& watch, const Reading& r
 
 void AlertMonitor::resetAll() {
     bool changed = false;
-    for (auto it = m_watches.begin(); it != m_watches.end(); ++it) {
-        if (it->state.level != AlertLevel::Normal) {
-            m_notifier.withdraw(it.key());
+    for (auto& [key, watch] : m_watches) {
+        if (watch.state.level != AlertLevel::Normal) {
+            m_notifier.withdraw(key);
             changed = true;
         }
         // What a snooze holds back stays held back; everything else starts afresh.
-        const double snoozedUntil = it->state.snoozedUntil;
-        it->state = AlertState{};
-        it->state.snoozedUntil = snoozedUntil;
+        const double snoozedUntil = watch.state.snoozedUntil;
+        watch.state = AlertState{};
+        watch.state.snoozedUntil = snoozedUntil;
     }
     if (changed)
         Q_EMIT levelsChanged();

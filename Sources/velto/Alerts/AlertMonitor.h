@@ -5,11 +5,14 @@
 #include "Alerts/AlertRule.h"
 
 #include <QHash>
+#include <QHashFunctions>
 #include <QObject>
 #include <QString>
 #include <VeltoPluginKit/GaugeReadings.h>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
+#include <vector>
 
 namespace velto {
 
@@ -85,7 +88,20 @@ private:
         std::uint64_t tick = 0;
     };
 
+    // Nodes of an unordered_map stay where they are as it grows: routes point into it.
+    using Watches = std::unordered_map<QString, Watch>;
+    /// Where one widget's readings were watched last tick, place by place.
+    struct Route {
+        std::vector<Watches::value_type*> places;
+        /// How many watches the widget has.
+        std::size_t watched = 0;
+    };
+
     void recorded(const QString& widgetID);
+    /// The watch of @p reading, the @p index-th of @p widgetID's, made when new; null for
+    /// a key that is not the widget's own.
+    Watches::value_type* placeOf(Route& route, std::size_t index, const Reading& reading,
+                                 const QString& widgetID);
     /// The rule @p watch's reading is watched with under the current switch and overrides.
     AlertRule ruleFor(const Watch& watch) const;
     /// Applies @p next to @p key's watch, telling the notifier; true when the level changed.
@@ -97,7 +113,8 @@ private:
     const ReadingRecorder& m_recorder;
     AlertNotifier& m_notifier;
     WallClock m_wallClock;
-    QHash<QString, Watch> m_watches;
+    Watches m_watches;
+    QHash<QString, Route> m_routes;
     QHash<QString, AlertRule> m_overrides;
     bool m_enabled = false;
     double m_longestGap = AlertRules::kLongestGap;
