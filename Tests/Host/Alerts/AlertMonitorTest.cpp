@@ -7,6 +7,7 @@
 #include <Alerts/AlertMonitor.h>
 #include <Alerts/AlertNotifier.h>
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QTest>
@@ -236,6 +237,29 @@ TEST_F(AlertMonitorTest, AReadingThatIsGoneIsBackToNormalAndWithdrawn) {
     EXPECT_EQ(changed.size(), 1);
     const uint usb = m_server.notifications()[0].summary.startsWith(u"USB") ? 1 : 2;
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.closed() == QList<uint>{usb}; }, 10000));
+}
+
+TEST(AlertMonitorRefreshTest, SlowRefreshesStillMakeOneRun) {
+    double time = 0.0;
+    ReadingRecorder recorder{[&] { return time; }};
+    AlertNotifier notifier(QDBusConnection(QStringLiteral("velto-test-no-bus")));
+    AlertMonitor monitor(recorder, notifier);
+    monitor.setEnabled(true);
+    const auto cpu = readingGauge("cpu", {reading("cpu.total", "CPU", 0.1)});
+    ASSERT_TRUE(recorder.follow(cpu));
+    const auto hold = [&](double interval, int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            time += interval;
+            cpu->set(0.99);
+            QCoreApplication::processEvents();
+        }
+    };
+    // Samples 20 seconds apart are a gauge that stopped, unless it refreshes that slowly.
+    hold(20.0, 10);
+    EXPECT_EQ(monitor.level(kCPU), AlertLevel::Normal);
+    monitor.setRefreshInterval(20.0);
+    hold(20.0, 7);
+    EXPECT_EQ(monitor.level(kCPU), AlertLevel::Warning);
 }
 
 TEST(AlertMonitorWithoutServerTest, LevelsRiseAndClearWithNoNotificationService) {
