@@ -70,7 +70,8 @@ public:
     void snooze(const QString& key);
 
 Q_SIGNALS:
-    /// After a tick, or a change of rules, that changed the level of any reading.
+    /// After a tick that changed the level of any reading, or the master switch turned off
+    /// while one was raised. A changed rule takes effect on the reading's next tick.
     void levelsChanged();
     /// The user asked from a notification to see velto.
     void openRequested();
