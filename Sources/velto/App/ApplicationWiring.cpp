@@ -47,6 +47,22 @@ void prepareUpdates(StartupContext& context) {
     context.updateControls = std::make_unique<UpdateControls>(*context.updater);
 }
 
+// Alerts watch what the status bar records. The master switch stays off until the settings
+// store keeps one; the gap allowed between samples follows the refresh interval.
+void presentAlerts(StartupContext& context) {
+    StatusBarController* statusBar = context.statusBar.get();
+    SettingsStore* settings = context.settings.get();
+    context.alertNotifier = std::make_unique<AlertNotifier>();
+    context.alerts = std::make_unique<AlertMonitor>(statusBar->readings(), *context.alertNotifier);
+    AlertMonitor* alerts = context.alerts.get();
+    alerts->setEnabled(false);
+    alerts->setRefreshInterval(settings->refreshInterval());
+    settings->onChange(
+        alerts, [settings, alerts] { alerts->setRefreshInterval(settings->refreshInterval()); });
+    QObject::connect(alerts, &AlertMonitor::openRequested, statusBar,
+                     &StatusBarController::openSettings);
+}
+
 } // namespace
 
 // The widgets of the first load go to the status bar before the folder is
@@ -58,9 +74,10 @@ void presentApplication(StartupContext& context) {
 
     context.statusBar = std::make_unique<StatusBarController>(*context.settings, *context.loader,
                                                               context.updateControls.get());
-    context.statusBar->present(context.widgets);
-
     StatusBarController* statusBar = context.statusBar.get();
+    presentAlerts(context);
+    statusBar->present(context.widgets);
+
     context.reopenDelegate =
         std::make_unique<ReopenDelegate>(statusBar, [statusBar] { statusBar->openSettings(); });
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Alerts/AlertMonitor.h"
+#include "Alerts/AlertNotifier.h"
 #include "App/ReopenDelegate.h"
 #include "MenuBar/StatusBarController.h"
 #include "Plugins/PluginDirectoryWatcher.h"
@@ -43,6 +45,10 @@ struct StartupContext {
     std::unique_ptr<UpdateControls> updateControls;
 
     std::unique_ptr<StatusBarController> statusBar;
+    /// Desktop notifications of alerts, and the monitor that watches the status bar's
+    /// recorded readings for them; gone before the status bar.
+    std::unique_ptr<AlertNotifier> alertNotifier;
+    std::unique_ptr<AlertMonitor> alerts;
     /// Opens the settings window when velto is launched again while it runs.
     std::unique_ptr<ReopenDelegate> reopenDelegate;
     /// Hands widgets of bundles dropped into the user folder to the status bar.
@@ -58,8 +64,8 @@ namespace ApplicationWiring {
 /// Before the loader exists: status item migration, then the settings store.
 void prepareSettings(StartupContext& context);
 
-/// After the first load: updater, status bar with the widgets, application delegate, folder
-/// watcher.
+/// After the first load: updater, status bar with the widgets, alerts, application delegate,
+/// folder watcher.
 void presentApplication(StartupContext& context);
 
 } // namespace ApplicationWiring

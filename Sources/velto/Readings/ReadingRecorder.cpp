@@ -40,8 +40,13 @@ bool ReadingRecorder::isFollowing(const QString& widgetID) const {
 }
 
 const Reading* ReadingRecorder::headline(const QString& widgetID) const {
-    const auto found = m_headlines.find(widgetID);
-    return found == m_headlines.end() ? nullptr : &found->second;
+    const ReadingList* list = readings(widgetID);
+    return list == nullptr || list->empty() ? nullptr : &list->front();
+}
+
+const ReadingList* ReadingRecorder::readings(const QString& widgetID) const {
+    const auto found = m_readings.find(widgetID);
+    return found == m_readings.end() ? nullptr : &found->second;
 }
 
 void ReadingRecorder::record(const QString& widgetID, VeltoWidget& widget) {
@@ -49,10 +54,8 @@ void ReadingRecorder::record(const QString& widgetID, VeltoWidget& widget) {
     if (!readings)
         return;
     m_history.record(*readings, m_clock(), widgetID);
-    if (readings->empty())
-        m_headlines.erase(widgetID);
-    else
-        m_headlines[widgetID] = readings->front();
+    // Assigned in place, so that a tick like the last reuses the list's storage.
+    m_readings[widgetID] = *readings;
     Q_EMIT recorded(widgetID);
 }
 

@@ -42,6 +42,9 @@ public:
     /// @p widgetID's headline as last recorded; null before its first change notice, or
     /// when it handed no readings then.
     const Reading* headline(const QString& widgetID) const;
+    /// @p widgetID's readings as last recorded, the headline first; null before its first
+    /// change notice.
+    const ReadingList* readings(const QString& widgetID) const;
     const ReadingHistory& history() const { return m_history; }
     double now() const { return m_clock(); }
 
@@ -55,7 +58,7 @@ private:
     Clock m_clock;
     ReadingHistory m_history;
     std::set<QString> m_followed;
-    std::map<QString, Reading> m_headlines;
+    std::map<QString, ReadingList> m_readings;
 };
 
 } // namespace velto

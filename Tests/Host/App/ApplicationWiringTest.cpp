@@ -27,6 +27,18 @@ public:
     int starts = 0;
 };
 
+/// Both places of start-up in a smoke-test run over @p defaults, with @p widgets loaded.
+void startSmokeTest(StartupContext& context, platform::UserDefaults& defaults, PluginLoader& loader,
+                    WidgetList widgets) {
+    context.isSmokeTest = true;
+    context.defaults = &defaults;
+    ApplicationWiring::prepareSettings(context);
+    context.loader = &loader;
+    context.userDirectory = test::makeTempFolder(QStringLiteral("plugins"));
+    context.widgets = std::move(widgets);
+    ApplicationWiring::presentApplication(context);
+}
+
 } // namespace
 
 // On the application's own status bar: the second place of start-up in a smoke-test run.
@@ -35,14 +47,7 @@ TEST(ApplicationWiringTest, TheStatusBarTheDelegateAndTheWatcherComeUpInOrder) {
     PluginLoader loader(defaults);
     const auto widget = std::make_shared<QuietWidget>();
     StartupContext context;
-    context.isSmokeTest = true;
-    context.defaults = &defaults;
-    ApplicationWiring::prepareSettings(context);
-    context.loader = &loader;
-    context.userDirectory = test::makeTempFolder(QStringLiteral("plugins"));
-    context.widgets = {widget};
-
-    ApplicationWiring::presentApplication(context);
+    startSmokeTest(context, defaults, loader, {widget});
     ASSERT_TRUE(context.statusBar && context.reopenDelegate && context.watcher);
     EXPECT_EQ(context.updateControls, nullptr) << "a smoke-test run has no updater";
     EXPECT_EQ(context.statusBar->widgets().size(), 1u);
@@ -58,6 +63,21 @@ TEST(ApplicationWiringTest, TheStatusBarTheDelegateAndTheWatcherComeUpInOrder) {
     EXPECT_TRUE(context.reopenDelegate->applicationShouldHandleReopen(true));
     EXPECT_EQ(context.statusBar->settingsWindow(), window);
     EXPECT_TRUE(window->isVisible());
+}
+
+// Alerts watch the status bar's readings, off until the user turns them on; "Open velto"
+// on a notification opens the settings window.
+TEST(ApplicationWiringTest, AlertsComeUpOffAndOpenTheSettingsWhenAsked) {
+    platform::UserDefaults defaults(QStringLiteral("org.velto.wiring.alerts"));
+    PluginLoader loader(defaults);
+    StartupContext context;
+    startSmokeTest(context, defaults, loader, {std::make_shared<QuietWidget>()});
+    ASSERT_TRUE(context.alerts && context.alertNotifier);
+    EXPECT_FALSE(context.alerts->isEnabled());
+    EXPECT_EQ(context.statusBar->settingsWindow(), nullptr);
+    Q_EMIT context.alerts->openRequested();
+    ASSERT_NE(context.statusBar->settingsWindow(), nullptr);
+    EXPECT_TRUE(context.statusBar->settingsWindow()->isVisible());
 }
 
 TEST(SettingsStartup, PrepareSettingsMigratesAndThenOpensTheStoreOnTheChosenDomain) {

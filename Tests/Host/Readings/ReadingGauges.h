@@ -59,6 +59,12 @@ public:
         m_readings.at(index).value = value;
     }
 
+    /// Announces and stores @p readings in place of all, as a gauge whose sensors changed.
+    void replace(ReadingList readings) {
+        notice.notifyWillChange();
+        m_readings = std::move(readings);
+    }
+
     ReadingNotice notice;
     bool throwing = false;
     bool throwingNotice = false;

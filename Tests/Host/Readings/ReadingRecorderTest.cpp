@@ -55,6 +55,12 @@ TEST_F(ReadingRecorderTest, RecordsEveryChangeNoticeAtTheClocksTimeWithNothingSh
     ASSERT_NE(recorder.headline(QStringLiteral("cpu")), nullptr);
     EXPECT_EQ(recorder.headline(QStringLiteral("cpu"))->label, QStringLiteral("CPU"));
     EXPECT_EQ(recorder.headline(QStringLiteral("cpu"))->value, 0.5);
+    const ReadingList* all = recorder.readings(QStringLiteral("cpu"));
+    ASSERT_NE(all, nullptr);
+    ASSERT_EQ(all->size(), 2u);
+    EXPECT_EQ((*all)[1].key, QStringLiteral("cpu.core.0"));
+    EXPECT_EQ((*all)[1].value, 0.9);
+    EXPECT_EQ(recorder.readings(QStringLiteral("ram")), nullptr);
     EXPECT_EQ(announced, (std::vector<QString>{QStringLiteral("cpu"), QStringLiteral("cpu")}));
 
     // Following twice records once.
