@@ -1,6 +1,7 @@
 #include "Settings/AlertsView.h"
 
 #include "Plugins/PluginLoader.h"
+#include "Readings/ReadingGauges.h"
 #include "Settings/SettingsStore.h"
 #include "Settings/SettingsView.h"
 
@@ -13,8 +14,6 @@
 #include <QTest>
 #include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
-#include <VeltoPluginKit/GaugeReadings.h>
-#include <VeltoPluginKit/Observable.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -24,45 +23,17 @@ namespace {
 
 constexpr double kMemory = 16.0 * 1024 * 1024 * 1024;
 
-/// A widget that hands the readings it is given, as a gauge would after a sample.
-class ReadingWidget final : public VeltoWidget, public GaugeReadings {
-public:
-    ReadingWidget(QString id, QString name, ReadingList readings = {})
-        : m_id(std::move(id)), m_name(std::move(name)), m_readings(std::move(readings)) {}
-    QString id() const override { return m_id; }
-    QString displayName() const override { return m_name; }
-    void start(double) override {}
-    void stop() override {}
-    std::unique_ptr<QWidget> menuBarView() override { return nullptr; }
-    std::unique_ptr<QWidget> detailView() override { return nullptr; }
-    const ReadingList& readings() const override { return m_readings; }
-    Observable& readingChanges() override { return m_changes; }
-    void hand(ReadingList readings) { m_readings = std::move(readings); }
-
-private:
-    QString m_id;
-    QString m_name;
-    ReadingList m_readings;
-    Observable m_changes;
-};
-
 Reading reading(const char* key, const char* label, ReadingUnit unit, double maximum) {
-    return {QString::fromLatin1(key), QString::fromLatin1(label), 0.5, unit, maximum};
+    return test::reading(key, label, 0.5, unit, maximum);
 }
 
 WidgetList gauges() {
-    return {
-        std::make_shared<ReadingWidget>(
-            QStringLiteral("cpu"), QStringLiteral("CPU"),
-            ReadingList{reading("cpu.total", "CPU", ReadingUnit::Ratio, 1.0),
-                        reading("cpu.core.0", "Core 1", ReadingUnit::Ratio, 1.0)}),
-        std::make_shared<ReadingWidget>(
-            QStringLiteral("ram"), QStringLiteral("Memory"),
-            ReadingList{reading("ram.used", "Memory", ReadingUnit::Bytes, kMemory),
-                        reading("ram.free", "Free", ReadingUnit::Bytes, kMemory)}),
-        std::make_shared<ReadingWidget>(QStringLiteral("sensors"), QStringLiteral("Sensors"),
-                                        ReadingList{reading("sensors.coretemp.package", "Package",
-                                                            ReadingUnit::DegreesCelsius, 100.0)})};
+    return {test::readingGauge("cpu", {reading("cpu.total", "CPU", ReadingUnit::Ratio, 1.0),
+                                       reading("cpu.core.0", "Core 1", ReadingUnit::Ratio, 1.0)}),
+            test::readingGauge("ram", {reading("ram.used", "Memory", ReadingUnit::Bytes, kMemory),
+                                       reading("ram.free", "Free", ReadingUnit::Bytes, kMemory)}),
+            test::readingGauge("sensors", {reading("sensors.coretemp.package", "Package",
+                                                   ReadingUnit::DegreesCelsius, 100.0)})};
 }
 
 /// Clicks @p box's check mark, where a person would.
@@ -192,7 +163,10 @@ TEST_F(AlertsViewTest, AStoreChangedElsewhereRedrawsTheRows) {
 }
 
 TEST_F(AlertsViewTest, ReadingsThatArriveAfterTheWindowWasBuiltGetTheirRowsWhenShown) {
-    auto gauge = std::make_shared<ReadingWidget>(QStringLiteral("gpu"), QStringLiteral("GPU"));
+    // A gauge whose readings cannot be had yet: no rows, and no harm done.
+    auto gauge =
+        test::readingGauge("gpu", {reading("gpu.utilization", "GPU", ReadingUnit::Ratio, 1.0)});
+    gauge->throwing = true;
     const auto window = makeWindow({gauge});
     AlertsView& alerts = *window->alertsView();
     EXPECT_TRUE(alerts.ruleKeys().isEmpty());
@@ -200,7 +174,7 @@ TEST_F(AlertsViewTest, ReadingsThatArriveAfterTheWindowWasBuiltGetTheirRowsWhenS
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->isVisible());
 
-    gauge->hand({reading("gpu.utilization", "GPU", ReadingUnit::Ratio, 1.0)});
+    gauge->throwing = false;
     window->setCurrentIndex(0);
     window->setCurrentIndex(1);
     settle();
