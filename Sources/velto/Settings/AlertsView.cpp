@@ -10,6 +10,8 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -67,6 +69,14 @@ AlertsView::AlertsView(SettingsStore& settings, WidgetList widgets, std::functio
     m_empty = caption(localized("No reading has an alert yet."), this);
     m_empty->setObjectName(QStringLiteral("noAlerts"));
     form->addWidget(m_empty);
+    // A machine with many sensors and disks has many rules; they scroll rather than
+    // grow the window past the screen.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("alertRows"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    form->addWidget(m_scroll, 1);
     rebuildRows(gatherReadings());
 }
 
@@ -104,20 +114,24 @@ void AlertsView::refreshReadings() {
 }
 
 void AlertsView::rebuildRows(const std::vector<Candidate>& readings) {
-    delete m_table;
     m_rows.clear();
-    m_table = new QWidget(this);
+    m_table = new QWidget;
     auto* grid = new QGridLayout(m_table);
     grid->setContentsMargins(0, 0, 0, 0);
+    grid->setAlignment(Qt::AlignTop);
     grid->addWidget(caption(localized("Warning"), m_table), 0, 1);
     grid->addWidget(caption(localized("Critical"), m_table), 0, 2);
     grid->addWidget(caption(localized("For"), m_table), 0, 3);
     m_rows.reserve(readings.size());
     for (const Candidate& reading : readings)
         addRow(reading);
-    m_table->setVisible(!m_rows.empty());
+    // Replaces (and deletes) the table of the readings before.
+    m_scroll->setWidget(m_table);
+    // As wide as the rows, so that only a long list scrolls, and only up and down.
+    m_scroll->setMinimumWidth(m_table->sizeHint().width() +
+                              m_scroll->verticalScrollBar()->sizeHint().width());
+    m_scroll->setVisible(!m_rows.empty());
     m_empty->setVisible(m_rows.empty());
-    layout()->addWidget(m_table);
     redraw();
 }
 

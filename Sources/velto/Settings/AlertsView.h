@@ -12,6 +12,7 @@
 class QCheckBox;
 class QDoubleSpinBox;
 class QLabel;
+class QScrollArea;
 class QSpinBox;
 
 namespace velto {
@@ -80,6 +81,7 @@ private:
     WidgetList m_widgets;
     std::function<void()> m_onToggle;
     QCheckBox* m_notify = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QWidget* m_table = nullptr;
     QLabel* m_empty = nullptr;
     std::vector<Row> m_rows;

@@ -4,10 +4,13 @@
 #include "Readings/ReadingGauges.h"
 #include "Settings/SettingsStore.h"
 #include "Settings/SettingsView.h"
+#include "Settings/SettingsWindow.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -181,6 +184,37 @@ TEST_F(AlertsViewTest, ReadingsThatArriveAfterTheWindowWasBuiltGetTheirRowsWhenS
     EXPECT_THAT(alerts.ruleKeys(), testing::ElementsAre("gpu.utilization"));
     EXPECT_FALSE(empty->isVisible());
     EXPECT_EQ(alerts.warningBox(QStringLiteral("gpu.utilization"))->text(), QStringLiteral("95 %"));
+}
+
+TEST_F(AlertsViewTest, ManyRulesScrollInsteadOfGrowingTheWindowPastTheScreen) {
+    ReadingList sensors;
+    std::vector<QByteArray> keys;
+    for (int i = 0; i < 60; ++i)
+        keys.push_back("sensors.hwmon.temp" + QByteArray::number(i));
+    for (const QByteArray& key : keys)
+        sensors.push_back(reading(key.constData(), "Sensor", ReadingUnit::DegreesCelsius, 100.0));
+    settings.setAlertsNotify(true);
+    SettingsWindow window(
+        std::make_unique<SettingsView>(settings, WidgetList{test::readingGauge("sensors", sensors)},
+                                       loader, nullptr, [this] { ++toggles; }));
+    auto& view = static_cast<SettingsView&>(*window.contentView());
+    view.setCurrentIndex(1);
+    window.show();
+    settle();
+    ASSERT_EQ(view.alertsView()->ruleKeys().size(), 60);
+    EXPECT_LE(window.height(), 700) << "sixty rows would be well over a thousand points tall";
+    auto* rows = view.alertsView()->findChild<QScrollArea*>(QStringLiteral("alertRows"));
+    ASSERT_NE(rows, nullptr);
+    QCheckBox* last = view.alertsView()->ruleSwitch(QStringLiteral("sensors.hwmon.temp59"));
+    rows->ensureWidgetVisible(last);
+    settle();
+    EXPECT_TRUE(
+        rows->viewport()->rect().contains(last->mapTo(rows->viewport(), last->rect().center())))
+        << "the last row can be scrolled to";
+    EXPECT_FALSE(rows->horizontalScrollBar()->isVisible());
+    window.grab().save(test::renderPath(QStringLiteral("settings-window-alerts-many.png")));
+    click(last);
+    EXPECT_EQ(stored("alert.sensors.hwmon.temp59.enabled"), QJsonValue(false));
 }
 
 TEST_F(AlertsViewTest, TheAlertsTabRenders) {
