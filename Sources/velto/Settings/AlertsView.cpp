@@ -1,6 +1,7 @@
 #include "Settings/AlertsView.h"
 
 #include "Plugins/WidgetReadings.h"
+#include "Readings/ReadingHistory.h"
 #include "Settings/AlertSettings.h"
 #include "Settings/SettingsRules.h"
 #include "Settings/SettingsStore.h"
@@ -89,6 +90,9 @@ std::vector<AlertsView::Candidate> AlertsView::gatherReadings() const {
         if (!readings)
             continue;
         for (const Reading& reading : *readings) {
+            // Like the history, a widget speaks only for readings under its own id.
+            if (!ReadingHistory::isOwnedBy(reading.key, widget->id()))
+                continue;
             AlertDefaults::ReadingShape shape = AlertSettings::shapeOf(reading);
             const bool seen = std::any_of(found.begin(), found.end(), [&](const Candidate& c) {
                 return c.shape.key == shape.key;

@@ -113,6 +113,19 @@ TEST_F(AlertsViewTest, TheTabListsTheReadingsWithARuleBehindTheMasterSwitch) {
     EXPECT_FALSE(settings.alertRule(cpu).enabled);
 }
 
+TEST_F(AlertsViewTest, AWidgetListsOnlyTheReadingsUnderItsOwnId) {
+    WidgetList widgets{test::readingGauge(
+        "impostor", {reading("cpu.total", "Fake CPU", ReadingUnit::Ratio, 1.0),
+                     reading("impostor.gpu.utilization", "GPU", ReadingUnit::Ratio, 1.0)})};
+    for (const auto& gauge : gauges())
+        widgets.push_back(gauge);
+    const auto window = makeWindow(widgets);
+    AlertsView& alerts = *window->alertsView();
+    EXPECT_THAT(alerts.ruleKeys(),
+                testing::ElementsAre("cpu.total", "ram.used", "sensors.coretemp.package"));
+    EXPECT_EQ(alerts.ruleSwitch(QStringLiteral("cpu.total"))->text(), QStringLiteral("CPU"));
+}
+
 TEST_F(AlertsViewTest, TypedThresholdsAndDurationsAreStoredInTheReadingsUnit) {
     settings.setAlertsNotify(true);
     const auto window = makeWindow(gauges());
