@@ -35,6 +35,32 @@ inline QString widgetEnabled(const QString& widgetID) {
 inline QString statusItemNamesMigrated() {
     return QStringLiteral("statusItemNamesMigrated");
 }
+/// Bool; default false. The alerts' master switch, "Notify me when a reading stays
+/// high": while it is off, no alert rule is on, whatever its own switch says.
+inline QString alertsNotify() {
+    return QStringLiteral("alerts.notify");
+}
+/// "alert.<reading key>.<field>", the reading key inserted verbatim: "alert.cpu.total.warning".
+inline QString alertField(const QString& readingKey, const char* field) {
+    return QStringLiteral("alert.") + readingKey + QLatin1Char('.') + QLatin1String(field);
+}
+/// Bool under "alert.<reading key>.enabled"; default true (the rule follows the master switch).
+inline QString alertEnabled(const QString& readingKey) {
+    return alertField(readingKey, "enabled");
+}
+/// Real, in the reading's own unit (a ratio, bytes, °C); default from the alert defaults.
+inline QString alertWarning(const QString& readingKey) {
+    return alertField(readingKey, "warning");
+}
+/// Real like "warning", or null for a rule without a critical level; default from the
+/// alert defaults.
+inline QString alertCritical(const QString& readingKey) {
+    return alertField(readingKey, "critical");
+}
+/// Real, seconds the reading must stay beyond a threshold; default from the alert defaults.
+inline QString alertDuration(const QString& readingKey) {
+    return alertField(readingKey, "duration");
+}
 /// Text; absent by default. Set from outside, never by velto.
 inline QString updateChannel() {
     return QStringLiteral("updateChannel");

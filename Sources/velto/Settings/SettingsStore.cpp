@@ -62,6 +62,53 @@ void SettingsStore::setCompactMenuBar(bool compact) {
     store(SettingsKeys::compactMenuBar(), compact);
 }
 
+bool SettingsStore::alertsNotify() const {
+    return SettingsRules::objectAsBool(m_defaults.value(SettingsKeys::alertsNotify()), false);
+}
+
+void SettingsStore::setAlertsNotify(bool notify) {
+    store(SettingsKeys::alertsNotify(), notify);
+}
+
+AlertSettings::StoredAlert SettingsStore::storedAlert(const QString& readingKey) const {
+    return {m_defaults.value(SettingsKeys::alertEnabled(readingKey)),
+            m_defaults.value(SettingsKeys::alertWarning(readingKey)),
+            m_defaults.value(SettingsKeys::alertCritical(readingKey)),
+            m_defaults.value(SettingsKeys::alertDuration(readingKey))};
+}
+
+AlertRule SettingsStore::alertRule(const AlertDefaults::ReadingShape& reading) const {
+    return AlertSettings::ruleFor(reading, storedAlert(QString::fromStdString(reading.key)),
+                                  alertsNotify());
+}
+
+std::vector<AlertRule>
+SettingsStore::alertRules(std::span<const AlertDefaults::ReadingShape> readings) const {
+    std::vector<AlertRule> rules;
+    for (const AlertDefaults::ReadingShape& reading : readings) {
+        AlertRule rule = alertRule(reading);
+        if (!rule.key.empty())
+            rules.push_back(std::move(rule));
+    }
+    return rules;
+}
+
+void SettingsStore::setAlertEnabled(const QString& readingKey, bool enabled) {
+    store(SettingsKeys::alertEnabled(readingKey), enabled);
+}
+
+void SettingsStore::setAlertWarning(const QString& readingKey, double warning) {
+    store(SettingsKeys::alertWarning(readingKey), warning);
+}
+
+void SettingsStore::setAlertCritical(const QString& readingKey, double critical) {
+    store(SettingsKeys::alertCritical(readingKey), AlertSettings::criticalValue(critical));
+}
+
+void SettingsStore::setAlertDuration(const QString& readingKey, double seconds) {
+    store(SettingsKeys::alertDuration(readingKey), seconds);
+}
+
 void SettingsStore::store(const QString& key, const QJsonValue& value) {
     notifyWillChange();
     // A write that cannot reach the disk leaves the old value, and the next

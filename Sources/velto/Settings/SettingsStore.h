@@ -1,8 +1,12 @@
 #pragma once
 
+#include "Settings/AlertSettings.h"
+
 #include <QString>
 #include <Storage/LaunchAtLogin.h>
 #include <VeltoPluginKit/Observable.h>
+#include <span>
+#include <vector>
 
 namespace velto {
 
@@ -48,6 +52,26 @@ public:
     bool compactMenuBar() const;
     /// Stored under "compactMenuBar" only; the older key stays as it is.
     void setCompactMenuBar(bool compact);
+
+    /// "alerts.notify", the master switch of every alert rule; false by default.
+    bool alertsNotify() const;
+    void setAlertsNotify(bool notify);
+
+    /// What the domain holds under "alert.<@p readingKey>.<field>", unread.
+    AlertSettings::StoredAlert storedAlert(const QString& readingKey) const;
+    /// The rule in force for @p reading: its default rule, on with the master switch, with
+    /// what is stored for it; none (an empty key) where no default rule applies.
+    AlertRule alertRule(const AlertDefaults::ReadingShape& reading) const;
+    /// alertRule() for each of @p readings that has one, in their order.
+    std::vector<AlertRule> alertRules(std::span<const AlertDefaults::ReadingShape> readings) const;
+
+    /// The rule's own switch, under "alert.<@p readingKey>.enabled".
+    void setAlertEnabled(const QString& readingKey, bool enabled);
+    /// Thresholds in the reading's unit, stored as given; a NaN critical stores "none".
+    void setAlertWarning(const QString& readingKey, double warning);
+    void setAlertCritical(const QString& readingKey, double critical);
+    /// Seconds, stored as given.
+    void setAlertDuration(const QString& readingKey, double seconds);
 
 private:
     void store(const QString& key, const QJsonValue& value);

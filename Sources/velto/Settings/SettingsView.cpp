@@ -1,5 +1,6 @@
 #include "Settings/SettingsView.h"
 
+#include "Settings/AlertsView.h"
 #include "Settings/DiagnosticsView.h"
 #include "Settings/SettingsRules.h"
 #include "Settings/SettingsStore.h"
@@ -39,6 +40,8 @@ SettingsView::SettingsView(SettingsStore& settings, WidgetList widgets, PluginLo
     : QTabWidget(parent), m_settings(settings), m_widgets(std::move(widgets)),
       m_onToggle(std::move(onToggle)) {
     addTab(makeSettingsTab(updateControls), localized("Settings"));
+    m_alerts = new AlertsView(m_settings, m_widgets, m_onToggle, this);
+    addTab(m_alerts, localized("Alerts"));
     addTab(new DiagnosticsView(loader, this), localized("Diagnostics"));
     m_settings.onChange(this, [this] { redraw(); });
     redraw();
@@ -164,6 +167,7 @@ void SettingsView::redraw() {
     setCheckedQuietly(m_launchAtLogin, m_settings.launchAtLoginEnabled());
     setCheckedQuietly(m_publicIP, m_settings.publicIPLookupEnabled());
     setCheckedQuietly(m_compact, m_settings.compactMenuBar());
+    m_alerts->redraw();
 }
 
 } // namespace velto

@@ -10,6 +10,7 @@ class QToolButton;
 
 namespace velto {
 
+class AlertsView;
 class PluginLoader;
 class SettingsStore;
 class UpdateControls;
@@ -18,7 +19,8 @@ class UpdateControls;
  * The content of the settings window: a "Settings" tab with a switch per
  * widget, the refresh stepper, "Launch at login", "Look up public IP",
  * "Compact menu bar", the updates rows when there are update controls and
- * "Quit velto"; and a "Diagnostics" tab. Every control reads the store afresh
+ * "Quit velto"; an "Alerts" tab with the alert rules of the widgets' readings; and a
+ * "Diagnostics" tab. Every control reads the store afresh
  * and writes through it; @p onToggle runs after each change the menu bar
  * depends on.
  */
@@ -47,6 +49,7 @@ public:
     QCheckBox* launchAtLoginSwitch() const { return m_launchAtLogin; }
     QCheckBox* publicIPSwitch() const { return m_publicIP; }
     QCheckBox* compactSwitch() const { return m_compact; }
+    AlertsView* alertsView() const { return m_alerts; }
 
 private:
     QWidget* makeSettingsTab(UpdateControls* updateControls);
@@ -63,6 +66,7 @@ private:
     QCheckBox* m_launchAtLogin = nullptr;
     QCheckBox* m_publicIP = nullptr;
     QCheckBox* m_compact = nullptr;
+    AlertsView* m_alerts = nullptr;
 };
 
 } // namespace velto

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <Storage/UserDefaults.h>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -144,4 +145,75 @@ TEST_F(SettingsStoreTest, FailedLaunchAtLoginChangePrintsOneLine) {
         << output.toStdString();
     EXPECT_FALSE(store.launchAtLoginEnabled());
     EXPECT_FALSE(QFileInfo::exists(m_defaults.filePath())) << "launch at login is never stored";
+}
+
+namespace {
+
+const AlertDefaults::ReadingShape kCPU{"cpu.total", AlertDefaults::Scale::Ratio, 1.0};
+const AlertDefaults::ReadingShape kGPU{"gpu.utilization", AlertDefaults::Scale::Ratio, 1.0};
+const AlertDefaults::ReadingShape kUpload{"network.tx", AlertDefaults::Scale::Other, NAN};
+
+} // namespace
+
+TEST_F(SettingsStoreTest, AlertsAreOffInAFreshDomainAndTheMasterSwitchTurnsEveryRuleOn) {
+    EXPECT_FALSE(m_store.alertsNotify());
+    const AlertDefaults::ReadingShape readings[] = {kCPU, kUpload, kGPU};
+    std::vector<AlertRule> rules = m_store.alertRules(readings);
+    ASSERT_EQ(rules.size(), 2u) << "the upload rate has no rule";
+    EXPECT_EQ(rules[0].key, "cpu.total");
+    EXPECT_EQ(rules[1].key, "gpu.utilization");
+    EXPECT_FALSE(rules[0].enabled || rules[1].enabled);
+    EXPECT_TRUE(onDisk().isEmpty()) << "reading writes nothing";
+
+    m_store.setAlertsNotify(true);
+    m_store.setAlertEnabled(QStringLiteral("gpu.utilization"), false);
+    rules = m_store.alertRules(readings);
+    EXPECT_TRUE(rules[0].enabled);
+    EXPECT_FALSE(rules[1].enabled);
+    EXPECT_EQ(onDisk().value(QStringLiteral("alerts.notify")), QJsonValue(true));
+    EXPECT_EQ(onDisk().value(QStringLiteral("alert.gpu.utilization.enabled")), QJsonValue(false));
+}
+
+TEST_F(SettingsStoreTest, AlertFieldsRoundTripUnderTheirKeys) {
+    int told = 0;
+    QObject::connect(&m_store, &Observable::willChange, [&] { ++told; });
+    const QString key = QStringLiteral("cpu.total");
+    m_store.setAlertWarning(key, 0.75);
+    m_store.setAlertCritical(key, 0.85);
+    m_store.setAlertDuration(key, 45);
+    EXPECT_EQ(told, 3);
+    const QJsonObject disk = onDisk();
+    EXPECT_EQ(disk.value(QStringLiteral("alert.cpu.total.warning")), QJsonValue(0.75));
+    EXPECT_EQ(disk.value(QStringLiteral("alert.cpu.total.critical")), QJsonValue(0.85));
+    EXPECT_EQ(disk.value(QStringLiteral("alert.cpu.total.duration")), QJsonValue(45));
+    AlertRule rule = m_store.alertRule(kCPU);
+    EXPECT_EQ(rule.warning, 0.75);
+    EXPECT_EQ(rule.critical, 0.85);
+    EXPECT_EQ(rule.duration, 45.0);
+
+    m_store.setAlertCritical(key, NAN);
+    EXPECT_TRUE(onDisk().value(QStringLiteral("alert.cpu.total.critical")).isNull());
+    EXPECT_TRUE(std::isnan(m_store.alertRule(kCPU).critical));
+}
+
+TEST_F(SettingsStoreTest, HandEditedAlertSettingsReadAsTheDefaults) {
+    writeDomain(R"({"alerts.notify": "yes",
+                    "alert.cpu.total.enabled": 0,
+                    "alert.cpu.total.warning": 0.99,
+                    "alert.cpu.total.critical": 0.5,
+                    "alert.cpu.total.duration": -5,
+                    "alert.gpu.utilization.warning": "high",
+                    "alert.gpu.utilization.duration": 1e300})");
+    EXPECT_FALSE(m_store.alertsNotify());
+    EXPECT_EQ(m_store.storedAlert(QStringLiteral("cpu.total")).enabled, QJsonValue(0));
+    m_store.setAlertsNotify(true);
+    const AlertRule cpu = m_store.alertRule(kCPU);
+    EXPECT_FALSE(cpu.enabled) << "the number 0 counts as a Bool";
+    EXPECT_DOUBLE_EQ(cpu.warning, 0.90);
+    EXPECT_TRUE(std::isnan(cpu.critical));
+    EXPECT_EQ(cpu.duration, 120.0);
+    const AlertRule gpu = m_store.alertRule(kGPU);
+    EXPECT_TRUE(gpu.enabled);
+    EXPECT_DOUBLE_EQ(gpu.warning, 0.95);
+    EXPECT_EQ(gpu.duration, 300.0);
 }

@@ -175,7 +175,8 @@ TEST_F(SettingsViewTest, TheFormOrderWithAndWithoutUpdates) {
                                      "QCheckBox", "QLabel", "velto::UpdatesSection",
                                      "QPushButton"));
     EXPECT_EQ(full->tabText(0), QStringLiteral("Settings"));
-    EXPECT_EQ(full->tabText(1), QStringLiteral("Diagnostics"));
+    EXPECT_EQ(full->tabText(1), QStringLiteral("Alerts"));
+    EXPECT_EQ(full->tabText(2), QStringLiteral("Diagnostics"));
     render(*full, "settings-window-updates.png");
 }
 
