@@ -67,6 +67,12 @@ void AlertMonitor::clearRule(const QString& key) {
         found->second.ruleStale = true;
 }
 
+void AlertMonitor::setRuleSource(RuleSource source) {
+    m_ruleSource = std::move(source);
+    for (auto& [key, watch] : m_watches)
+        watch.ruleStale = true;
+}
+
 void AlertMonitor::setRefreshInterval(double seconds) {
     m_longestGap = AlertRules::longestGap(seconds);
 }
@@ -104,7 +110,8 @@ AlertRule AlertMonitor::ruleFor(const Watch& watch) const {
     const QString key = QString::fromStdString(watch.shape.key);
     const auto given = m_overrides.constFind(key);
     if (given == m_overrides.cend())
-        return AlertDefaults::ruleFor(watch.shape, m_enabled);
+        return m_ruleSource ? m_ruleSource(watch.shape, m_enabled)
+                            : AlertDefaults::ruleFor(watch.shape, m_enabled);
     AlertRule rule = *given;
     rule.key = watch.shape.key;
     rule.enabled = rule.enabled && m_enabled;

@@ -3,6 +3,7 @@
 #include "Alerts/AlertDefaults.h"
 #include "Alerts/AlertLevel.h"
 #include "Alerts/AlertRule.h"
+#include "Readings/ReadingLevels.h"
 
 #include <QHash>
 #include <QHashFunctions>
@@ -31,7 +32,7 @@ class ReadingRecorder;
  * of them are off while the master switch (setEnabled) is off, which it is at first.
  * Main thread only.
  */
-class AlertMonitor final : public QObject {
+class AlertMonitor final : public QObject, public ReadingLevels {
     Q_OBJECT
 public:
     /// Wall-clock time in milliseconds since the epoch, for the "since" of a notification.
@@ -54,6 +55,14 @@ public:
     /// Back to the default rule for @p key.
     void clearRule(const QString& key);
 
+    /// The rule a reading of this shape is watched with while the master switch is at
+    /// the given state, where no setRule() names its key.
+    using RuleSource = std::function<AlertRule(const AlertDefaults::ReadingShape&, bool enabled)>;
+    /// Watches every reading without a rule of its own by @p source from its next tick on;
+    /// an empty source means the default table. Call it again after what the source reads
+    /// changed.
+    void setRuleSource(RuleSource source);
+
     /// The gauges' refresh interval in seconds, which decides how far apart two samples
     /// may lie and still belong to one run.
     void setRefreshInterval(double seconds);
@@ -61,10 +70,10 @@ public:
     /// The rule @p key is watched with now; an empty key where it has none.
     AlertRule rule(const QString& key) const;
     /// @p key's level as of its last evaluation; Normal for a key never seen.
-    AlertLevel level(const QString& key) const;
+    AlertLevel level(const QString& key) const override;
     /// When @p key went beyond its warning threshold, in the recorder's clock; NaN while
     /// its level is normal.
-    double since(const QString& key) const;
+    double since(const QString& key) const override;
 
     /// Holds @p key's notifications back for an hour; its level goes on as before.
     void snooze(const QString& key);
@@ -117,6 +126,7 @@ private:
     Watches m_watches;
     QHash<QString, Route> m_routes;
     QHash<QString, AlertRule> m_overrides;
+    RuleSource m_ruleSource;
     bool m_enabled = false;
     double m_longestGap = AlertRules::kLongestGap;
     std::uint64_t m_tick = 0;

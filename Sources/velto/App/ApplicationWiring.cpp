@@ -3,6 +3,7 @@
 #include "MenuBar/StatusItemMigration.h"
 #include "Plugins/PluginLoader.h"
 #include "Plugins/ThirdPartyConsent.h"
+#include "Settings/AlertSettings.h"
 #include "Settings/UpdateChannel.h"
 
 #include <QPointer>
@@ -47,18 +48,29 @@ void prepareUpdates(StartupContext& context) {
     context.updateControls = std::make_unique<UpdateControls>(*context.updater);
 }
 
-// Alerts watch what the status bar records. The master switch stays off until the settings
-// store keeps one; the gap allowed between samples follows the refresh interval.
+// Alerts watch what the status bar records and colour what it shows. The master switch
+// and each reading's rule follow the settings store; the gap allowed between samples
+// follows the refresh interval.
 void presentAlerts(StartupContext& context) {
     StatusBarController* statusBar = context.statusBar.get();
     SettingsStore* settings = context.settings.get();
     context.alertNotifier = std::make_unique<AlertNotifier>();
     context.alerts = std::make_unique<AlertMonitor>(statusBar->readings(), *context.alertNotifier);
     AlertMonitor* alerts = context.alerts.get();
-    alerts->setEnabled(false);
-    alerts->setRefreshInterval(settings->refreshInterval());
-    settings->onChange(
-        alerts, [settings, alerts] { alerts->setRefreshInterval(settings->refreshInterval()); });
+    const auto follow = [settings, alerts] {
+        alerts->setEnabled(settings->alertsNotify());
+        alerts->setRefreshInterval(settings->refreshInterval());
+        // What the store holds is read again for each reading on its next tick.
+        alerts->setRuleSource([settings](const AlertDefaults::ReadingShape& shape, bool enabled) {
+            return AlertSettings::ruleFor(
+                shape, settings->storedAlert(QString::fromStdString(shape.key)), enabled);
+        });
+    };
+    follow();
+    settings->onChange(alerts, follow);
+    statusBar->showLevels(*alerts);
+    QObject::connect(alerts, &AlertMonitor::levelsChanged, statusBar,
+                     &StatusBarController::levelsChanged);
     QObject::connect(alerts, &AlertMonitor::openRequested, statusBar,
                      &StatusBarController::openSettings);
 }

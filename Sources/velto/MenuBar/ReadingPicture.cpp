@@ -1,6 +1,7 @@
 #include "MenuBar/ReadingPicture.h"
 
 #include "Plugins/WidgetReadings.h"
+#include "Readings/ReadingLevels.h"
 #include "Readings/ReadingRecorder.h"
 #include "Readings/ReadingTexts.h"
 
@@ -25,8 +26,10 @@ const ReadingList& readingsOf(const ReadingPicture::Gauge& gauge) {
 } // namespace
 
 ReadingPicture::ReadingPicture(const ReadingRecorder& recorder, std::vector<Gauge> gauges,
-                               ReadingIcon::Panel panel)
-    : m_recorder(recorder), m_gauges(std::move(gauges)), m_panel(panel) {}
+                               ReadingIcon::Panel panel, const ReadingLevels* levels,
+                               LevelLook::Colours colours)
+    : m_recorder(recorder), m_gauges(std::move(gauges)), m_panel(panel), m_levels(levels),
+      m_colours(std::move(colours)) {}
 
 std::vector<ReadingIcon::IconInput> ReadingPicture::inputs() const {
     std::vector<ReadingIcon::IconInput> inputs;
@@ -40,6 +43,8 @@ std::vector<ReadingIcon::IconInput> ReadingPicture::inputs() const {
         if (const Reading* headline = m_recorder.headline(gauge.id)) {
             input.headline = *headline;
             input.history = m_recorder.history().ring(headline->key);
+            if (m_levels)
+                input.levelColour = LevelLook::colour(m_colours, m_levels->level(headline->key));
         }
         ReadingIcon::prepare(input);
         inputs.push_back(std::move(input));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Readings/LevelLook.h"
 #include "Readings/ReadingIcon.h"
 
 #include <StatusBar/StatusItemPicture.h>
@@ -9,6 +10,7 @@
 
 namespace velto {
 
+class ReadingLevels;
 class ReadingRecorder;
 
 /**
@@ -17,6 +19,7 @@ class ReadingRecorder;
  * by side (squares only; the label carries the rest). The values are read when the tray
  * asks, from the recorder and through the plug-in guard, so a picture made once serves
  * every change notice after it. A widget that failed or has no reading yet shows a dash.
+ * A headline at warning or critical shows in that level's colour.
  */
 class ReadingPicture final : public platform::StatusItemPicture {
 public:
@@ -25,9 +28,11 @@ public:
         std::weak_ptr<VeltoWidget> widget;
     };
 
-    /// @p recorder must outlive the picture.
+    /// @p recorder, and @p levels where given, must outlive the picture; @p colours are
+    /// the levels' on @p panel.
     ReadingPicture(const ReadingRecorder& recorder, std::vector<Gauge> gauges,
-                   ReadingIcon::Panel panel);
+                   ReadingIcon::Panel panel, const ReadingLevels* levels = nullptr,
+                   LevelLook::Colours colours = {});
 
     QByteArray face() const override;
     QImage icon(QSize pixels) const override;
@@ -49,6 +54,8 @@ private:
     mutable std::vector<ReadingIcon::IconInput> m_shown;
     std::vector<Gauge> m_gauges;
     ReadingIcon::Panel m_panel;
+    const ReadingLevels* m_levels;
+    LevelLook::Colours m_colours;
 };
 
 /// The gear item's picture: the gear in the panel's text colour, squares only.

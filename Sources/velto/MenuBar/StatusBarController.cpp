@@ -10,6 +10,7 @@
 #include "Plugins/PluginGuard.h"
 #include "Plugins/PluginLoader.h"
 #include "Readings/HistoryChart.h"
+#include "Readings/ReadingLevels.h"
 #include "Readings/ReadingRecorder.h"
 #include "Settings/SettingsPlacement.h"
 #include "Settings/SettingsStore.h"
@@ -18,9 +19,11 @@
 
 #include <Popovers/Popover.h>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPalette>
 #include <QPointer>
+#include <QStandardPaths>
 #include <Screens/Screen.h>
 #include <Session/Application.h>
 #include <StatusBar/StatusBar.h>
@@ -61,6 +64,24 @@ void setLengthIfChanged(platform::StatusItem& item, double length) {
         item.setLength(length);
 }
 
+/// The text of the user's kdeglobals on KDE Plasma, where the colour scheme is kept.
+QString kdeGlobals(QStringView desktop) {
+    if (!desktop.contains(u"KDE", Qt::CaseInsensitive))
+        return {};
+    QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+               QStringLiteral("/kdeglobals"));
+    // A colour scheme is a few kilobytes; anything larger is not read.
+    constexpr qint64 kLargest = 256 * 1024;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargest)
+        return {};
+    return QString::fromUtf8(file.read(kLargest));
+}
+
+LevelLook::Colours levelColoursOn(ReadingIcon::Panel background) {
+    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    return LevelLook::coloursOf(desktop, kdeGlobals(desktop), background);
+}
+
 ReadingIcon::Panel panelShown() {
     return ReadingIcon::panelOf(qEnvironmentVariable("GTK_THEME"),
                                 qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
@@ -98,7 +119,10 @@ StatusBarController::StatusBarController(SettingsStore& settings, PluginLoader& 
                                          PopoverShower& popoverShower,
                                          std::unique_ptr<DisplayEnvironment> environment)
     : m_readings(std::make_unique<ReadingRecorder>([this] { return m_environment->now(); })),
-      m_panel(panelShown()), m_environment(std::move(environment)), m_lifecycle(settings),
+      m_panel(panelShown()), m_trayColours(levelColoursOn(m_panel)),
+      m_barColours(levelColoursOn(
+          LevelLook::backgroundOf(QApplication::palette().color(QPalette::Window)))),
+      m_environment(std::move(environment)), m_lifecycle(settings),
       m_settings(settings), m_loader(loader), m_updateControls(updateControls),
       m_statusBar(statusBar), m_popoverShower(popoverShower) {
     // A widget whose plug-in code failed is reported through the loader's
@@ -153,8 +177,12 @@ void StatusBarController::present(const WidgetList& widgets) {
         };
         // Recorded from now on, popover open or not; the chart draws only while it is.
         std::unique_ptr<QWidget> chart;
-        if (m_readings->follow(widget))
-            chart = std::make_unique<HistoryChart>(*m_readings, widget->id());
+        if (m_readings->follow(widget)) {
+            auto history = std::make_unique<HistoryChart>(*m_readings, widget->id());
+            history->setLevels(m_levels, m_barColours);
+            slot->chart = history.get();
+            chart = std::move(history);
+        }
         PopoverContent::fill(
             *slot->popover, PopoverContent::DetailViewMaker(makeDetailView),
             [self] {
@@ -211,8 +239,7 @@ platform::StatusItem* StatusBarController::makeWidgetItem(Slot& slot) {
     }
     const QString id = slot.widget->id();
     if (m_readings->isFollowing(id))
-        item->setPicture(std::make_shared<ReadingPicture>(
-            *m_readings, std::vector<ReadingPicture::Gauge>{{id, slot.widget}}, m_panel));
+        item->setPicture(makePicture({{id, slot.widget}}));
     slot.item = item;
     return item;
 }
@@ -245,9 +272,44 @@ void StatusBarController::pictureCombined(const std::vector<Slot*>& enabled) {
     if (ids == m_combinedPictured)
         return;
     m_combinedPictured = ids;
-    m_combinedItem->setPicture(
-        ids.empty() ? nullptr
-                    : std::make_shared<ReadingPicture>(*m_readings, std::move(gauges), m_panel));
+    m_combinedItem->setPicture(ids.empty() ? nullptr : makePicture(std::move(gauges)));
+}
+
+std::shared_ptr<ReadingPicture>
+StatusBarController::makePicture(std::vector<ReadingPicture::Gauge> gauges) const {
+    return std::make_shared<ReadingPicture>(*m_readings, std::move(gauges), m_panel, m_levels,
+                                            m_trayColours);
+}
+
+QColor StatusBarController::barLevelColour(const Slot& slot) const {
+    const Reading* headline = m_levels ? m_readings->headline(slot.widget->id()) : nullptr;
+    return headline ? LevelLook::colour(m_barColours, m_levels->level(headline->key)) : QColor();
+}
+
+void StatusBarController::showLevels(const ReadingLevels& levels) {
+    m_levels = &levels;
+    // Pictures made before now know no levels: each item gets one that does.
+    for (const auto& [id, slot] : m_slots) {
+        if (slot->chart)
+            slot->chart->setLevels(m_levels, m_barColours);
+        if (slot->item && m_readings->isFollowing(id))
+            slot->item->setPicture(makePicture({{id, slot->widget}}));
+    }
+    if (!m_combinedPictured.empty()) {
+        m_combinedPictured.clear();
+        pictureCombined(enabledSlots());
+    }
+    levelsChanged();
+}
+
+void StatusBarController::levelsChanged() {
+    for (const auto& [id, slot] : m_slots) {
+        slot->hosting->setLevelColour(barLevelColour(*slot));
+        if (slot->item && m_readings->isFollowing(id))
+            slot->item->pictureChanged();
+    }
+    if (m_combinedItem && !m_combinedPictured.empty())
+        m_combinedItem->pictureChanged();
 }
 
 void StatusBarController::presentSettingsMenuItem() {

@@ -2,10 +2,13 @@
 
 #include "MenuBar/DisplaySettle.h"
 #include "MenuBar/HiddenDebounce.h"
+#include "MenuBar/ReadingPicture.h"
 #include "MenuBar/WidgetLifecycle.h"
+#include "Readings/LevelLook.h"
 #include "Readings/ReadingIcon.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <VeltoPluginKit/VeltoWidget.h>
 #include <cstdint>
@@ -26,7 +29,9 @@ class StatusItem;
 class DisplayEnvironment;
 class PassthroughHostingView;
 class PluginLoader;
+class HistoryChart;
 class PopoverShower;
+class ReadingLevels;
 class ReadingRecorder;
 class SettingsStore;
 class SettingsView;
@@ -63,6 +68,8 @@ public:
         platform::StatusItem* item = nullptr;
         /// Width of the reading in whole points; 0 until measured, never shrinks.
         double contentWidth = 0;
+        /// The history chart atop the popover, owned by it; null for a widget without readings.
+        QPointer<HistoryChart> chart;
     };
 
     /// Uses the application's status bar and popover shower.
@@ -86,6 +93,12 @@ public:
      * lists the new widgets. A list with nothing new changes nothing.
      */
     void present(const WidgetList& widgets);
+
+    /// Colours each widget's item, tray picture and chart by the level of its headline
+    /// reading in @p levels, which must outlive the controller, from now on.
+    void showLevels(const ReadingLevels& levels);
+    /// After the levels changed: items and pictures take the new colours.
+    void levelsChanged();
 
     /// Opens the settings window below the gear item (or the combined item),
     /// placed anew on every call, and brings velto to the front.
@@ -148,6 +161,9 @@ private:
     void readingsRecorded(const QString& widgetID);
     /// The combined item's picture for @p enabled: drawn from readings when each has them.
     void pictureCombined(const std::vector<Slot*>& enabled);
+    std::shared_ptr<ReadingPicture> makePicture(std::vector<ReadingPicture::Gauge> gauges) const;
+    /// The colour of @p slot's headline level on the own bar; invalid while normal.
+    QColor barLevelColour(const Slot& slot) const;
 
     /// Before the slots, whose charts draw from it, so that it outlives them.
     std::unique_ptr<ReadingRecorder> m_readings;
@@ -160,6 +176,11 @@ private:
     std::vector<QString> m_combinedPictured;
     /// The look of the panel the tray's pictures are drawn for.
     ReadingIcon::Panel m_panel;
+    /// Null until showLevels(): every reading looks normal.
+    const ReadingLevels* m_levels = nullptr;
+    /// The levels' colours in the tray and on the own bar.
+    LevelLook::Colours m_trayColours;
+    LevelLook::Colours m_barColours;
     bool m_autoCombined = false;
     bool m_isCombined = false;
     std::unique_ptr<DisplayEnvironment> m_environment;

@@ -1,12 +1,15 @@
 #include "Readings/HistoryChart.h"
 
 #include "Readings/HistoryWindow.h"
+#include "Readings/ReadingLevels.h"
 #include "Readings/ReadingRecorder.h"
 
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <limits>
 
 namespace velto {
@@ -35,6 +38,12 @@ HistoryChart::HistoryChart(const ReadingRecorder& recorder, QString widgetID, QW
     setObjectName(QStringLiteral("historyChart"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(&recorder, &ReadingRecorder::recorded, this, &HistoryChart::recorded);
+}
+
+void HistoryChart::setLevels(const ReadingLevels* levels, LevelLook::Colours colours) {
+    m_levels = levels;
+    m_colours = std::move(colours);
+    update();
 }
 
 void HistoryChart::recorded(const QString& widgetID) {
@@ -80,6 +89,16 @@ void HistoryChart::paintEvent(QPaintEvent*) {
              : HistoryWindow::Summary{0, nan, nan, nan};
     const ReadingUnit unit = headline ? headline->unit : ReadingUnit::Count;
     m_painted = HistoryPlot::texts(summary, unit);
+    const AlertLevel level =
+        headline && m_levels ? m_levels->level(headline->key) : AlertLevel::Normal;
+    const QColor levelColour = LevelLook::colour(m_colours, level);
+    m_paintedSince =
+        level == AlertLevel::Normal
+            ? QString()
+            : LevelLook::sinceText(level,
+                                   LevelLook::wallTime(m_levels->since(headline->key), now,
+                                                       QDateTime::currentDateTime()),
+                                   QDateTime::currentDateTime());
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -94,8 +113,9 @@ void HistoryChart::paintEvent(QPaintEvent*) {
     const QFont noteFont = this->noteFont();
     const QRectF titleRow(plot.left(), kTopMargin, plot.width(), QFontMetrics(valueFont).height());
     painter.setFont(valueFont);
-    painter.setPen(text);
+    painter.setPen(levelColour.isValid() ? levelColour : text);
     painter.drawText(titleRow, Qt::AlignRight | Qt::AlignVCenter, m_painted.current);
+    painter.setPen(text);
     const qreal valueWidth = QFontMetricsF(valueFont).horizontalAdvance(m_painted.current);
     const QString name = headline ? headline->label : QString();
     painter.setFont(font());
@@ -146,10 +166,19 @@ void HistoryChart::paintEvent(QPaintEvent*) {
                          QFontMetrics(noteFont).height());
     painter.setFont(noteFont);
     painter.setPen(muted);
+    const QString most = tr("Max %1").arg(m_painted.maximum);
+    painter.drawText(noteRow, Qt::AlignRight | Qt::AlignVCenter, most);
+    if (m_paintedSince.isEmpty()) {
+        painter.drawText(noteRow, Qt::AlignLeft | Qt::AlignVCenter,
+                         tr("Min %1").arg(m_painted.minimum));
+        return;
+    }
+    // While raised, since when matters more than the window's least value.
+    const QFontMetricsF metrics(noteFont);
+    const qreal room = noteRow.width() - metrics.horizontalAdvance(most) - kRowGap;
+    painter.setPen(levelColour);
     painter.drawText(noteRow, Qt::AlignLeft | Qt::AlignVCenter,
-                     tr("Min %1").arg(m_painted.minimum));
-    painter.drawText(noteRow, Qt::AlignRight | Qt::AlignVCenter,
-                     tr("Max %1").arg(m_painted.maximum));
+                     metrics.elidedText(m_paintedSince, Qt::ElideRight, std::max(0.0, room)));
 }
 
 } // namespace velto

@@ -223,6 +223,11 @@ QImage canvas(QSize pixels, qreal dpr) {
     return image;
 }
 
+// The figures' colour: the level's while the reading is raised.
+QColor figuresColour(const IconInput& input) {
+    return input.levelColour.isValid() ? input.levelColour : textColour(input.panel);
+}
+
 // One gauge in @p cell: figures above a bar or sparkline, or beside them when wide.
 void drawGauge(QPainter& painter, const IconInput& input, const QRectF& cell) {
     const QColor colour = accent(input.widgetId);
@@ -239,7 +244,7 @@ void drawGauge(QPainter& painter, const IconInput& input, const QRectF& cell) {
                     Direction::Vertical);
         const QRectF text(mark.right() + pad, cell.top() + pad,
                           cell.right() - mark.right() - 2 * pad, cell.height() - 2 * pad);
-        drawFigures(painter, input.headline, text, textColour(input.panel));
+        drawFigures(painter, input.headline, text, figuresColour(input));
         return;
     }
     const double strip = input.history != nullptr ? std::max(4.0, std::round(side * 0.3))
@@ -251,7 +256,7 @@ void drawGauge(QPainter& painter, const IconInput& input, const QRectF& cell) {
     else
         drawBar(painter, bar, level(input.headline, topOf(input)), colour, Direction::Horizontal);
     const QRectF text(cell.left(), cell.top(), cell.width(), cell.height() - strip - gap);
-    drawFigures(painter, input.headline, text, textColour(input.panel));
+    drawFigures(painter, input.headline, text, figuresColour(input));
 }
 
 } // namespace
@@ -382,6 +387,7 @@ QByteArray face(const std::vector<IconInput>& inputs) {
     QByteArray face;
     for (const IconInput& input : inputs) {
         face += input.widgetId.toUtf8() + '\x1f' + char('0' + int(input.panel)) +
+                (input.levelColour.isValid() ? input.levelColour.name().toLatin1() : "-") +
                 compactText(input.headline).toUtf8() + '\x1f' +
                 compactText(input.headline, true).toUtf8() + '\x1f';
         const double fill = level(input.headline, topOf(input));
@@ -427,7 +433,9 @@ QImage drawCombined(const std::vector<IconInput>& inputs, QSize pixels, qreal dp
         for (int i = 0; i < count; ++i) {
             const IconInput& input = inputs[std::size_t(i)];
             const QRectF bar(left + i * (width + gap), whole.top(), width, whole.height());
-            drawBar(painter, bar, level(input.headline, topOf(input)), accent(input.widgetId),
+            const QColor colour =
+                input.levelColour.isValid() ? input.levelColour : accent(input.widgetId);
+            drawBar(painter, bar, level(input.headline, topOf(input)), colour,
                     Direction::Vertical);
         }
         return image;

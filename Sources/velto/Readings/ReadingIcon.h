@@ -52,6 +52,9 @@ struct IconInput {
         double top = 0.0;
     };
     std::optional<Prepared> prepared;
+    /// The colour of the reading's alert level, which its figures take (and its bar in a
+    /// combined icon too small for figures); invalid while the level is normal.
+    QColor levelColour;
 };
 
 /// Works out @p input's sparkline and the top of its scale now, so that drawing it at

@@ -23,7 +23,7 @@ Reading reading(ReadingUnit unit, double value, double maximum = nan) {
 
 IconInput input(const QString& id, Reading headline, Panel panel = Panel::Dark,
                 Shape shape = Shape::Square) {
-    return IconInput{id, std::move(headline), nullptr, 0.0, panel, shape, std::nullopt};
+    return IconInput{id, std::move(headline), nullptr, 0.0, panel, shape, std::nullopt, QColor()};
 }
 
 // The icon laid over the panel's colour, as a person sees it in the tray.
@@ -342,6 +342,32 @@ TEST(ReadingIconFace, ChangesExactlyWithWhatTheIconShows) {
     // Each gauge of a combined item counts.
     EXPECT_NE(ReadingIcon::face(sampleGauges(Panel::Dark)),
               ReadingIcon::face({sampleGauges(Panel::Dark)[0]}));
+}
+
+TEST(ReadingIconLook, ARaisedReadingShowsItsFiguresInTheLevelsColour) {
+    const QColor warning(0xf8, 0xe4, 0x5c);
+    const auto count = [](const QImage& image, QColor colour) {
+        int found = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                found += image.pixelColor(x, y) == colour;
+        return found;
+    };
+    IconInput raised = input("cpu", reading(ReadingUnit::Ratio, 0.97));
+    raised.levelColour = warning;
+    const QImage normal = onPanel(
+        ReadingIcon::draw(input("cpu", raised.headline), QSize(32, 32), 1.0), Panel::Dark);
+    const QImage shown = onPanel(ReadingIcon::draw(raised, QSize(32, 32), 1.0), Panel::Dark);
+    EXPECT_EQ(count(normal, warning), 0);
+    EXPECT_GE(count(shown, warning), 32) << "the figures in the warning colour";
+    // The face tells the level apart, so that the tray is told of the change.
+    EXPECT_NE(ReadingIcon::face({raised}), ReadingIcon::face({input("cpu", raised.headline)}));
+    // In a combined icon too small for figures, the gauge's bar takes the colour instead.
+    std::vector<IconInput> gauges = sampleGauges(Panel::Dark);
+    gauges[0].levelColour = warning;
+    EXPECT_GE(count(onPanel(ReadingIcon::drawCombined(gauges, QSize(16, 16), 1.0), Panel::Dark),
+                    warning),
+              4);
 }
 
 // Drawing at every size works its history out once; what it then draws is the same.
