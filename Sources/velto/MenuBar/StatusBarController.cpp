@@ -120,11 +120,11 @@ StatusBarController::StatusBarController(SettingsStore& settings, PluginLoader& 
                                          std::unique_ptr<DisplayEnvironment> environment)
     : m_readings(std::make_unique<ReadingRecorder>([this] { return m_environment->now(); })),
       m_panel(panelShown()), m_trayColours(levelColoursOn(m_panel)),
-      m_barColours(levelColoursOn(
-          LevelLook::backgroundOf(QApplication::palette().color(QPalette::Window)))),
-      m_environment(std::move(environment)), m_lifecycle(settings),
-      m_settings(settings), m_loader(loader), m_updateControls(updateControls),
-      m_statusBar(statusBar), m_popoverShower(popoverShower) {
+      m_barColours(
+          levelColoursOn(LevelLook::backgroundOf(QApplication::palette().color(QPalette::Window)))),
+      m_environment(std::move(environment)), m_lifecycle(settings), m_settings(settings),
+      m_loader(loader), m_updateControls(updateControls), m_statusBar(statusBar),
+      m_popoverShower(popoverShower) {
     // A widget whose plug-in code failed is reported through the loader's
     // diagnostics; it leaves the bar on the next turn of the loop, never in
     // the middle of the call that failed.

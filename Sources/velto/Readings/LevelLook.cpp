@@ -62,8 +62,8 @@ QColor kdeColour(QStringView kdeGlobals, QStringView key) {
 QColor readableOn(QColor colour, QColor background) {
     if (!colour.isValid() || !background.isValid())
         return colour;
-    const bool darken = ReadingIcon::contrast(background, Qt::black) >
-                        ReadingIcon::contrast(background, Qt::white);
+    const bool darken =
+        ReadingIcon::contrast(background, Qt::black) > ReadingIcon::contrast(background, Qt::white);
     // Twenty steps of the lightness are enough to reach black or white from any colour.
     QColor step = colour.toHsl();
     for (int i = 0; i < 20 && ReadingIcon::contrast(step, background) < kLeastContrast; ++i) {
@@ -116,11 +116,10 @@ QString sinceText(AlertLevel level, const QDateTime& since, const QDateTime& now
     QString format = locale.timeFormat(QLocale::ShortFormat);
     format.remove(QRegularExpression(QStringLiteral("[:.]ss?")));
     const QString time = locale.toString(since.time(), format);
-    const QString when =
-        now.isValid() && since.date() != now.date()
-            ? QStringLiteral("%1, %2").arg(locale.toString(since.date(), QStringLiteral("MMM d")),
-                                           time)
-            : time;
+    const QString when = now.isValid() && since.date() != now.date()
+                             ? QStringLiteral("%1, %2").arg(
+                                   locale.toString(since.date(), QStringLiteral("MMM d")), time)
+                             : time;
     return level == AlertLevel::Critical ? QStringLiteral("Critical since %1").arg(when)
                                          : QStringLiteral("Warning since %1").arg(when);
 }

@@ -435,8 +435,7 @@ QImage drawCombined(const std::vector<IconInput>& inputs, QSize pixels, qreal dp
             const QRectF bar(left + i * (width + gap), whole.top(), width, whole.height());
             const QColor colour =
                 input.levelColour.isValid() ? input.levelColour : accent(input.widgetId);
-            drawBar(painter, bar, level(input.headline, topOf(input)), colour,
-                    Direction::Vertical);
+            drawBar(painter, bar, level(input.headline, topOf(input)), colour, Direction::Vertical);
         }
         return image;
     }

@@ -1,9 +1,11 @@
 #include "App/ApplicationWiring.h"
 
 #include "Plugins/PluginLoader.h"
+#include "ReadingGauges.h"
 #include "Settings/SettingsWindow.h"
 #include "Settings/UpdatesSection.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QLabel>
 #include <Storage/UserDefaults.h>
@@ -78,6 +80,39 @@ TEST(ApplicationWiringTest, AlertsComeUpOffAndOpenTheSettingsWhenAsked) {
     Q_EMIT context.alerts->openRequested();
     ASSERT_NE(context.statusBar->settingsWindow(), nullptr);
     EXPECT_TRUE(context.statusBar->settingsWindow()->isVisible());
+}
+
+// The master switch and each reading's rule follow what the settings store holds, also
+// when it changes while velto runs.
+TEST(ApplicationWiringTest, AlertsFollowTheSettingsStore) {
+    platform::UserDefaults defaults(QStringLiteral("org.velto.wiring.alert-settings"));
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("alerts.notify"), true));
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("alert.cpu.total.warning"), 0.7));
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("alert.cpu.total.duration"), 5.0));
+    PluginLoader loader(defaults);
+    const auto cpu = test::readingGauge("cpu", {test::reading("cpu.total", "CPU", 0.2)});
+    StartupContext context;
+    startSmokeTest(context, defaults, loader, {cpu});
+    ASSERT_TRUE(context.alerts);
+    EXPECT_TRUE(context.alerts->isEnabled());
+    cpu->set(0.3);
+    QCoreApplication::processEvents();
+    const QString key = QStringLiteral("cpu.total");
+    EXPECT_TRUE(context.alerts->rule(key).enabled);
+    EXPECT_EQ(context.alerts->rule(key).warning, 0.7);
+    EXPECT_EQ(context.alerts->rule(key).duration, 5.0);
+
+    // What the Alerts tab stores reaches the monitor on the next turn of the loop.
+    context.settings->setAlertWarning(key, 0.6);
+    context.settings->setAlertEnabled(key, false);
+    QCoreApplication::processEvents();
+    cpu->set(0.3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(context.alerts->rule(key).warning, 0.6);
+    EXPECT_FALSE(context.alerts->rule(key).enabled);
+    context.settings->setAlertsNotify(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(context.alerts->isEnabled());
 }
 
 TEST(SettingsStartup, PrepareSettingsMigratesAndThenOpensTheStoreOnTheChosenDomain) {

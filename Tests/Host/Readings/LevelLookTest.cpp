@@ -18,8 +18,8 @@ TEST(LevelLookColours, EveryDesktopsColoursReadOnDarkAndLightPanels) {
         const char* name;
         QString kdeGlobals;
     };
-    const Desktop desktops[] = {{"GNOME", {}},        {"XFCE", {}},     {"KDE", {}},
-                                {"KDE", paleScheme}, {"X-Cinnamon", {}}};
+    const Desktop desktops[] = {
+        {"GNOME", {}}, {"XFCE", {}}, {"KDE", {}}, {"KDE", paleScheme}, {"X-Cinnamon", {}}};
     for (const Desktop& desktop : desktops) {
         for (const Panel panel : {Panel::Dark, Panel::Light}) {
             const LevelLook::Colours colours =
@@ -49,8 +49,7 @@ TEST(LevelLookColours, KdeTakesTheWindowColoursOfItsSchemeAndBreezesWhereItSaysN
                                           "ForegroundNeutral=300,0,0\n"
                                           "[General]\n"
                                           "ForegroundNeutral=9,9,9\n");
-    const LevelLook::Colours kde =
-        LevelLook::coloursOf(u"ubuntu:KDE", scheme, Panel::Dark);
+    const LevelLook::Colours kde = LevelLook::coloursOf(u"ubuntu:KDE", scheme, Panel::Dark);
     // The window group's negative, made to read on the dark panel; its neutral is no
     // colour, so Breeze's stands.
     EXPECT_EQ(kde.critical.toHsl().hslHue(), QColor(200, 30, 40).toHsl().hslHue());

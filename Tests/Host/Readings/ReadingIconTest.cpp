@@ -355,8 +355,8 @@ TEST(ReadingIconLook, ARaisedReadingShowsItsFiguresInTheLevelsColour) {
     };
     IconInput raised = input("cpu", reading(ReadingUnit::Ratio, 0.97));
     raised.levelColour = warning;
-    const QImage normal = onPanel(
-        ReadingIcon::draw(input("cpu", raised.headline), QSize(32, 32), 1.0), Panel::Dark);
+    const QImage normal =
+        onPanel(ReadingIcon::draw(input("cpu", raised.headline), QSize(32, 32), 1.0), Panel::Dark);
     const QImage shown = onPanel(ReadingIcon::draw(raised, QSize(32, 32), 1.0), Panel::Dark);
     EXPECT_EQ(count(normal, warning), 0);
     EXPECT_GE(count(shown, warning), 32) << "the figures in the warning colour";
@@ -365,9 +365,9 @@ TEST(ReadingIconLook, ARaisedReadingShowsItsFiguresInTheLevelsColour) {
     // In a combined icon too small for figures, the gauge's bar takes the colour instead.
     std::vector<IconInput> gauges = sampleGauges(Panel::Dark);
     gauges[0].levelColour = warning;
-    EXPECT_GE(count(onPanel(ReadingIcon::drawCombined(gauges, QSize(16, 16), 1.0), Panel::Dark),
-                    warning),
-              4);
+    EXPECT_GE(
+        count(onPanel(ReadingIcon::drawCombined(gauges, QSize(16, 16), 1.0), Panel::Dark), warning),
+        4);
 }
 
 // Drawing at every size works its history out once; what it then draws is the same.
