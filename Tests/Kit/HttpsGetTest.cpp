@@ -62,12 +62,17 @@ Outcome run(HttpsGet::Request request) {
     return outcome;
 }
 
-bool processIsGone(const QString& pidFile) {
+/// The pid the helper wrote; 0 until it has. The shell makes the file before it writes.
+pid_t writtenPid(const QString& pidFile) {
     QFile file(pidFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const pid_t pid = file.readAll().trimmed().toInt();
-    return pid > 0 && QTest::qWaitFor([&] { return ::kill(pid, 0) != 0; }, 5000);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+}
+
+/// Whether the helper that wrote @p pidFile has ended, once it was stopped; one stopped
+/// before it wrote its pid has ended too.
+bool processIsGone(const QString& pidFile) {
+    const pid_t pid = writtenPid(pidFile);
+    return pid <= 0 || QTest::qWaitFor([&] { return ::kill(pid, 0) != 0; }, 5000);
 }
 
 TEST(HttpsGet, TheHelpersAnswerOrItsReasonIsHandedOnWithinTheCap) {
@@ -141,7 +146,7 @@ TEST(HttpsGet, AHelperThatHangsIsStoppedAtTheDeadlineOrWhenTheDownloadGoes) {
     QFile::remove(pidFile);
     Outcome dropped;
     auto get = start(requestFor(hanging), dropped);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(pidFile); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writtenPid(pidFile) > 0; }, 5000));
     get.reset();
     EXPECT_TRUE(processIsGone(pidFile));
     QTest::qWait(50);
