@@ -12,6 +12,11 @@ namespace velto {
 
 namespace {
 
+/// Equal keys; a key handed over again as the copy it was is known without comparing.
+bool sameKey(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 AlertDefaults::Scale scaleOf(ReadingUnit unit) {
     switch (unit) {
     case ReadingUnit::DegreesCelsius:
@@ -124,7 +129,7 @@ AlertMonitor::Watches::value_type* AlertMonitor::placeOf(Route& route, std::size
     // A tick with the same keys in the same order as the last finds each watch without
     // hashing its key again.
     if (index < route.places.size() && route.places[index] != nullptr &&
-        route.places[index]->first == reading.key)
+        sameKey(route.places[index]->first, reading.key))
         return route.places[index];
     if (route.places.size() <= index)
         route.places.resize(index + 1, nullptr);
@@ -168,14 +173,23 @@ void AlertMonitor::recorded(const QString& widgetID) {
         if (watch.ruleStale) {
             watch.rule = ruleFor(watch);
             watch.conditionKey = QString::fromStdString(watch.rule.condition.key);
+            watch.conditionRing = nullptr;
             watch.ruleStale = false;
         }
         if (watch.rule.key.empty())
             continue;
-        const HistoryRing* condition =
-            watch.conditionKey.isEmpty() ? nullptr : history.ring(watch.conditionKey);
-        const AlertOutcome next = AlertRules::evaluate(
-            watch.rule, watch.state, history.ring(reading.key), now, condition, m_longestGap);
+        // Finding a ring hashes its key: done again only when the history forgot rings.
+        if (watch.ringGeneration != history.generation()) {
+            watch.ring = nullptr;
+            watch.conditionRing = nullptr;
+            watch.ringGeneration = history.generation();
+        }
+        if (watch.ring == nullptr)
+            watch.ring = history.ring(reading.key);
+        if (watch.conditionRing == nullptr && !watch.conditionKey.isEmpty())
+            watch.conditionRing = history.ring(watch.conditionKey);
+        const AlertOutcome next = AlertRules::evaluate(watch.rule, watch.state, watch.ring, now,
+                                                       watch.conditionRing, m_longestGap);
         changed |= apply(reading.key, watch, &reading, next, now);
     }
     route.places.resize(count);

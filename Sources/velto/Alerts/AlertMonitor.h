@@ -93,6 +93,11 @@ private:
         AlertRule rule;
         /// The ring key of the rule's condition reading; empty for none.
         QString conditionKey;
+        /// The reading's ring and its condition's, as found in the history of the
+        /// generation noted; looked up again once that changed or where one was missing.
+        const HistoryRing* ring = nullptr;
+        const HistoryRing* conditionRing = nullptr;
+        std::uint64_t ringGeneration = 0;
         AlertState state;
         bool ruleStale = true;
         std::uint64_t tick = 0;

@@ -59,6 +59,7 @@ void ReadingHistory::forgetStale(double time) {
     }
     // A route may point at a ring just forgotten: each finds its rings afresh.
     if (forgot) {
+        ++m_generation;
         for (Route& route : m_routes)
             route.places.clear();
     }

@@ -7,6 +7,7 @@
 #include <QStringView>
 #include <VeltoPluginKit/GaugeReadings.h>
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     /// True when @p key is @p owner's own: @p owner itself or dotted below it.
     static bool isOwnedBy(QStringView key, QStringView owner);
     std::size_t keyCount() const { return m_rings.size(); }
+    /// Counts the times rings were forgotten. A ring pointer taken from ring() stays good
+    /// for as long as this is unchanged: rings are never moved, only forgotten.
+    std::uint64_t generation() const { return m_generation; }
 
 private:
     /// Where one widget's readings went last time, place by place: a tick with the same keys
@@ -55,6 +59,7 @@ private:
     std::unordered_map<QString, HistoryRing> m_rings;
     std::vector<Route> m_routes;
     double m_lastSweep = 0.0;
+    std::uint64_t m_generation = 0;
 };
 
 } // namespace velto

@@ -239,6 +239,35 @@ TEST_F(AlertMonitorTest, AReadingThatIsGoneIsBackToNormalAndWithdrawn) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_server.closed() == QList<uint>{usb}; }, 10000));
 }
 
+// The monitor keeps where each reading's ring is; a widget silent for longer than the
+// history keeps a ring has its rings forgotten meanwhile, and must find the new ones.
+TEST(AlertMonitorHistoryTest, AWidgetBackAfterItsRingsWereForgottenIsWatchedOnItsNewRings) {
+    double time = 0.0;
+    ReadingRecorder recorder{[&] { return time; }};
+    AlertNotifier notifier;
+    AlertMonitor monitor(recorder, notifier);
+    monitor.setEnabled(true);
+    const auto cpu = readingGauge("cpu", {reading("cpu.total", "CPU", 0.1)});
+    const auto ram = readingGauge(
+        "ram", {reading("ram.used", "Memory", 2 * kGiB, ReadingUnit::Bytes, 16 * kGiB)});
+    ASSERT_TRUE(recorder.follow(cpu));
+    ASSERT_TRUE(recorder.follow(ram));
+    const auto tick = [&](test::ReadingGauge& gauge, double value) {
+        time += 1.0;
+        gauge.set(value);
+        QCoreApplication::processEvents();
+    };
+    for (int i = 0; i < 30; ++i)
+        tick(*cpu, 0.5);
+    // The CPU widget is turned off for longer than rings are kept; memory goes on.
+    for (int i = 0; i < 700; ++i)
+        tick(*ram, 2 * kGiB);
+    ASSERT_EQ(recorder.history().ring(kCPU), nullptr) << "the silent widget's ring is forgotten";
+    for (int i = 0; i < 125; ++i)
+        tick(*cpu, 0.99);
+    EXPECT_EQ(monitor.level(kCPU), AlertLevel::Warning);
+}
+
 TEST(AlertMonitorRefreshTest, SlowRefreshesStillMakeOneRun) {
     double time = 0.0;
     ReadingRecorder recorder{[&] { return time; }};
