@@ -5,7 +5,6 @@
 
 #include "Alerts/AlertMonitor.h"
 #include "Alerts/AlertNotifier.h"
-#include "MenuBar/DisplayEnvironment.h"
 #include "MenuBar/PassthroughHostingView.h"
 #include "MenuBar/PopoverContent.h"
 #include "MenuBar/PopoverShower.h"
@@ -15,6 +14,7 @@
 #include "ReadingGauges.h"
 #include "Readings/HistoryChart.h"
 #include "Readings/ReadingRecorder.h"
+#include "SetClock.h"
 #include "Settings/SettingsStore.h"
 
 #include <OwnBar/OwnStatusBar.h>
@@ -38,16 +38,6 @@ namespace {
 const QString kCPU = QStringLiteral("cpu.total");
 const QString kRAM = QStringLiteral("ram.used");
 constexpr double kGiB = 1024.0 * 1024 * 1024;
-
-class SetClock final : public QtDisplayEnvironment {
-public:
-    SetClock(const platform::StatusBar* bar, const double& time)
-        : QtDisplayEnvironment(bar), m_time(time) {}
-    double now() const override { return m_time; }
-
-private:
-    const double& m_time;
-};
 
 AlertRule quickRule(double warning, double critical) {
     AlertRule rule;
@@ -107,7 +97,7 @@ protected:
     platform::OwnStatusBar bar;
     PopoverShower shower;
     StatusBarController controller{settings, loader, nullptr,
-                                   bar,      shower, std::make_unique<SetClock>(&bar, time)};
+                                   bar,      shower, std::make_unique<test::SetClock>(&bar, time)};
     AlertNotifier notifier;
     AlertMonitor monitor{controller.readings(), notifier};
 };

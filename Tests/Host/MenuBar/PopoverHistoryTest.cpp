@@ -2,7 +2,6 @@
 // moment it is presented, and a chart of its headline at the top of its
 // popover; a widget without readings keeps the popover it always had.
 
-#include "MenuBar/DisplayEnvironment.h"
 #include "MenuBar/PopoverContent.h"
 #include "MenuBar/PopoverShower.h"
 #include "MenuBar/StatusBarController.h"
@@ -12,6 +11,7 @@
 #include "ReadingGauges.h"
 #include "Readings/HistoryChart.h"
 #include "Readings/ReadingRecorder.h"
+#include "SetClock.h"
 #include "Settings/SettingsStore.h"
 
 #include <OwnBar/OwnStatusBar.h>
@@ -34,17 +34,6 @@ using test::reading;
 using test::readingGauge;
 
 namespace {
-
-/// The application's environment with a clock the test sets.
-class SetClock final : public QtDisplayEnvironment {
-public:
-    SetClock(const platform::StatusBar* bar, const double& time)
-        : QtDisplayEnvironment(bar), m_time(time) {}
-    double now() const override { return m_time; }
-
-private:
-    const double& m_time;
-};
 
 constexpr double kGiB = 1024.0 * 1024 * 1024;
 
@@ -78,7 +67,7 @@ protected:
     platform::OwnStatusBar bar;
     PopoverShower shower;
     StatusBarController controller{settings, loader, nullptr,
-                                   bar,      shower, std::make_unique<SetClock>(&bar, time)};
+                                   bar,      shower, std::make_unique<test::SetClock>(&bar, time)};
 };
 
 } // namespace
