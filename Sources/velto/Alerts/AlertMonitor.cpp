@@ -126,11 +126,6 @@ AlertRule AlertMonitor::ruleFor(const Watch& watch) const {
 AlertMonitor::Watches::value_type* AlertMonitor::placeOf(Route& route, std::size_t index,
                                                          const Reading& reading,
                                                          const QString& widgetID) {
-    // A tick with the same keys in the same order as the last finds each watch without
-    // hashing its key again.
-    if (index < route.places.size() && route.places[index] != nullptr &&
-        sameKey(route.places[index]->first, reading.key))
-        return route.places[index];
     if (route.places.size() <= index)
         route.places.resize(index + 1, nullptr);
     route.places[index] = nullptr;
@@ -157,7 +152,12 @@ void AlertMonitor::recorded(const QString& widgetID) {
     const std::size_t count = readings != nullptr ? readings->size() : 0;
     for (std::size_t index = 0; index < count; ++index) {
         const Reading& reading = (*readings)[index];
-        Watches::value_type* place = placeOf(route, index, reading, widgetID);
+        // A tick with the keys of the last in the same places finds each watch at once.
+        Watches::value_type* place = index < route.places.size() &&
+                                             route.places[index] != nullptr &&
+                                             sameKey(route.places[index]->first, reading.key)
+                                         ? route.places[index]
+                                         : placeOf(route, index, reading, widgetID);
         // Not the widget's to publish, or a key it repeats within one tick: watched once.
         if (place == nullptr || place->second.tick == m_tick)
             continue;

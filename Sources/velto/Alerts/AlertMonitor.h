@@ -113,7 +113,8 @@ private:
     };
 
     void recorded(const QString& widgetID);
-    /// The watch of @p reading, the @p index-th of @p widgetID's, made when new; null for
+    /// The watch of @p reading, the @p index-th of @p widgetID's, found or made when its
+    /// place held another key last tick; null for
     /// a key that is not the widget's own.
     Watches::value_type* placeOf(Route& route, std::size_t index, const Reading& reading,
                                  const QString& widgetID);

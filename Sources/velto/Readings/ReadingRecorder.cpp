@@ -45,6 +45,10 @@ const Reading* ReadingRecorder::headline(const QString& widgetID) const {
 }
 
 const ReadingList* ReadingRecorder::readings(const QString& widgetID) const {
+    // Asked by whoever heard recorded(): the id it was told is the one just recorded.
+    if (m_lastReadings != nullptr && widgetID.constData() == m_lastID.constData() &&
+        widgetID.size() == m_lastID.size())
+        return m_lastReadings;
     const auto found = m_readings.find(widgetID);
     return found == m_readings.end() ? nullptr : &found->second;
 }
@@ -55,7 +59,10 @@ void ReadingRecorder::record(const QString& widgetID, VeltoWidget& widget) {
         return;
     m_history.record(*readings, m_clock(), widgetID);
     // Assigned in place, so that a tick like the last reuses the list's storage.
-    m_readings[widgetID] = *readings;
+    ReadingList& kept = m_readings[widgetID];
+    kept = *readings;
+    m_lastID = widgetID;
+    m_lastReadings = &kept;
     Q_EMIT recorded(widgetID);
 }
 

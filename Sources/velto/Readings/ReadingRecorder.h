@@ -59,6 +59,9 @@ private:
     ReadingHistory m_history;
     std::set<QString> m_followed;
     std::map<QString, ReadingList> m_readings;
+    /// The widget recorded last and its list, a node of m_readings (which never moves).
+    QString m_lastID;
+    const ReadingList* m_lastReadings = nullptr;
 };
 
 } // namespace velto
