@@ -1,7 +1,6 @@
 #include "Tray/StatusNotifierMessages.h"
 
 #include <QByteArray>
-#include <QtEndian>
 #include <array>
 
 namespace velto::platform::StatusNotifierMessages {
@@ -156,109 +155,6 @@ bool appendAllProperties(DBusMessageIter* iter, const Properties& properties) {
                        });
 }
 
-// The wire format of the answer's body, little-endian, for getAllBody(). The body
-// begins a message's 8-aligned body, so offsets here align as in the message.
-class WireWriter {
-public:
-    QByteArray bytes;
-
-    void align(qsizetype boundary) {
-        const qsizetype padding = (boundary - bytes.size() % boundary) % boundary;
-        bytes.append(padding, '\0');
-    }
-    void byte(char value) { bytes.append(value); }
-    void u32(quint32 value) {
-        align(4);
-        const qsizetype at = bytes.size();
-        bytes.resize(at + 4);
-        qToLittleEndian(value, bytes.data() + at);
-    }
-    void i32(qint32 value) { u32(quint32(value)); }
-    void string(QByteArrayView utf8) {
-        u32(quint32(utf8.size()));
-        bytes.append(utf8);
-        bytes.append('\0');
-    }
-    void string(const QString& text) {
-        QByteArray utf8 = text.toUtf8();
-        utf8.replace('\0', "");
-        string(QByteArrayView(utf8));
-    }
-    void signature(const char* text) {
-        const QByteArrayView view(text);
-        byte(char(view.size()));
-        bytes.append(view);
-        bytes.append('\0');
-    }
-    /// An array whose elements align to @p boundary, written by @p writeElements, each
-    /// element aligning itself; its length counts from the padding after it on.
-    template <typename Write> void array(qsizetype boundary, Write writeElements) {
-        u32(0);
-        const qsizetype lengthAt = bytes.size() - 4;
-        align(boundary);
-        const qsizetype start = bytes.size();
-        writeElements();
-        qToLittleEndian(quint32(bytes.size() - start), bytes.data() + lengthAt);
-    }
-    void pixmaps(const TrayPixmapList& list) {
-        array(8, [&] {
-            for (const TrayPixmap& pixmap : list) {
-                align(8);
-                i32(pixmap.width);
-                i32(pixmap.height);
-                u32(quint32(pixmap.pixels.size()));
-                bytes.append(pixmap.pixels);
-            }
-        });
-    }
-    void toolTip(const TrayToolTip& tip) {
-        align(8);
-        string(tip.iconName);
-        pixmaps(tip.pixmaps);
-        string(tip.title);
-        string(tip.text);
-    }
-    void entry(const char* name, const char* type) {
-        align(8);
-        string(QByteArrayView(name));
-        signature(type);
-    }
-    void stringEntry(const char* name, const QString& value) {
-        entry(name, "s");
-        string(value);
-    }
-};
-
-// A method return to serial 1 with @p body: the answer's frame, which forReply() then
-// addresses to the call it answers.
-DBusMessage* demarshalledReply(const QByteArray& body) {
-    WireWriter header;
-    header.byte('l');
-    header.byte(char(DBUS_MESSAGE_TYPE_METHOD_RETURN));
-    header.byte(char(DBUS_HEADER_FLAG_NO_REPLY_EXPECTED));
-    header.byte(char(DBUS_MAJOR_PROTOCOL_VERSION));
-    header.u32(quint32(body.size()));
-    header.u32(1);
-    header.array(8, [&] {
-        header.align(8);
-        header.byte(char(DBUS_HEADER_FIELD_REPLY_SERIAL));
-        header.signature("u");
-        header.u32(1);
-        header.align(8);
-        header.byte(char(DBUS_HEADER_FIELD_SIGNATURE));
-        header.signature("g");
-        header.signature("a{sv}");
-    });
-    header.align(8);
-    header.bytes.append(body);
-    DBusError failure;
-    dbus_error_init(&failure);
-    DBusMessage* message =
-        dbus_message_demarshal(header.bytes.constData(), int(header.bytes.size()), &failure);
-    dbus_error_free(&failure);
-    return message;
-}
-
 } // namespace
 
 bool appendString(DBusMessageIter* iter, const QString& text) {
@@ -277,55 +173,7 @@ bool appendProperty(DBusMessageIter* iter, const Properties& properties, std::st
     return false;
 }
 
-QByteArray getAllBody(const Properties& properties) {
-    WireWriter wire;
-    wire.bytes.reserve(1024 + [&] {
-        qsizetype pixels = 0;
-        for (const TrayPixmap& pixmap : properties.icon)
-            pixels += pixmap.pixels.size() + 16;
-        return pixels;
-    }());
-    // The entries of kProperties, in its order.
-    const auto noPixmaps = [&](const char* name) {
-        wire.entry(name, kPixmapsSignature);
-        wire.pixmaps({});
-    };
-    wire.array(8, [&] {
-        wire.stringEntry("Category", properties.category);
-        wire.stringEntry("Id", properties.id);
-        wire.stringEntry("Title", properties.title);
-        wire.stringEntry("Status", properties.status);
-        wire.entry("WindowId", "i");
-        wire.i32(0);
-        wire.stringEntry("IconName", {});
-        wire.stringEntry("IconThemePath", {});
-        wire.entry("IconPixmap", kPixmapsSignature);
-        wire.pixmaps(properties.icon);
-        wire.stringEntry("OverlayIconName", {});
-        noPixmaps("OverlayIconPixmap");
-        wire.stringEntry("AttentionIconName", {});
-        noPixmaps("AttentionIconPixmap");
-        wire.entry("ToolTip", kToolTipSignature);
-        wire.toolTip(properties.toolTip);
-        wire.entry("ItemIsMenu", "b");
-        wire.u32(0);
-        wire.entry("Menu", "o");
-        wire.string(QByteArrayView("/NO_DBUSMENU"));
-        wire.stringEntry("XAyatanaLabel", properties.label);
-        wire.stringEntry("XAyatanaLabelGuide", properties.labelGuide);
-    });
-    return wire.bytes;
-}
-
 DBusMessage* newGetAllReply(DBusMessage* call, const Properties& properties) {
-    // The body written at once and checked by libdbus as it reads it in; should that
-    // ever refuse it, the answer is written value by value instead.
-    if (DBusMessage* frame = demarshalledReply(getAllBody(properties))) {
-        DBusMessage* reply = forReply(frame, call);
-        dbus_message_unref(frame);
-        if (reply)
-            return reply;
-    }
     DBusMessage* reply = dbus_message_new_method_return(call);
     if (!reply)
         return nullptr;

@@ -35,13 +35,6 @@ struct Properties {
 bool appendProperty(DBusMessageIter* iter, const Properties& properties, std::string_view name);
 /// The answer to the Properties.GetAll @p call; null without memory.
 DBusMessage* newGetAllReply(DBusMessage* call, const Properties& properties);
-/**
- * Every property as the a{sv} body of that answer, in little-endian wire format: the
- * bytes libdbus writes value by value, written at once. The answer is rebuilt after
- * every change of the icon or label, which hosts such as Xfce read back in whole at
- * once; libdbus' own writer spends most of that on its per-value bookkeeping.
- */
-QByteArray getAllBody(const Properties& properties);
 /// A copy of the answer @p reply, sent or not, addressed as the answer to
 /// @p call instead: the same properties for another host, without building
 /// them again. Null without memory.
