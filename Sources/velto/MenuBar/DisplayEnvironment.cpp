@@ -8,6 +8,7 @@
 #include <Screens/Screen.h>
 #include <Screens/SleepMonitor.h>
 #include <StatusBar/StatusBar.h>
+#include <Tray/TrayStatusBar.h>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -38,6 +39,8 @@ QtDisplayEnvironment::QtDisplayEnvironment(const platform::StatusBar* statusBar)
     : m_state(std::make_unique<State>()) {
     m_state->statusBar = statusBar;
     m_state->clock.start();
+    if (const auto* tray = dynamic_cast<const platform::TrayStatusBar*>(statusBar))
+        connect(tray, &platform::TrayStatusBar::trayChanged, this, [this] { followTray(); });
 
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         for (QScreen* screen : QGuiApplication::screens())
@@ -90,8 +93,23 @@ void QtDisplayEnvironment::startRepeating(double interval, std::function<void()>
         if (tick)
             tick();
     });
-    timer->start();
+    if (repeatingRuns())
+        timer->start();
     m_state->repeating.push_back(std::move(timer));
+}
+
+bool QtDisplayEnvironment::repeatingRuns() const {
+    return !m_state->statusBar || m_state->statusBar->reportsItemFrames();
+}
+
+void QtDisplayEnvironment::followTray() {
+    const bool runs = repeatingRuns();
+    for (const std::unique_ptr<QTimer>& timer : m_state->repeating) {
+        if (!runs)
+            timer->stop();
+        else if (!timer->isActive())
+            timer->start();
+    }
 }
 
 DisplayEnvironment::WorkID QtDisplayEnvironment::schedule(double delay,

@@ -79,6 +79,11 @@ protected:
  *
  * On velto's own bar (a bar that reports item frames) the strip is the menu
  * bar: the primary screen's visible frame leaves out its thickness at the top.
+ *
+ * While the items are in the desktop's tray, where the host owns their frames and
+ * nothing on screen can be checked, the repeating ticks rest, so that velto does
+ * not wake for them; they run again, a whole interval later, once the items are
+ * back on the own bar.
  */
 class QtDisplayEnvironment : public QObject, public DisplayEnvironment {
     Q_OBJECT
@@ -100,6 +105,9 @@ private:
     struct State;
     void followScreen(QObject* screen);
     void notifyDisplaysChanged();
+    bool repeatingRuns() const;
+    /// Stops the repeating timers while the status bar reports no frames, else starts them.
+    void followTray();
 
     std::unique_ptr<State> m_state;
 };

@@ -1,6 +1,7 @@
 #include "FakePicture.h"
 #include "FakeTrayWatcher.h"
 #include "InkBounds.h"
+#include "MenuBar/DisplayEnvironment.h"
 #include "MenuBar/PopoverShower.h"
 #include "MenuBar/StatusBarController.h"
 #include "Plugins/PluginLoader.h"
@@ -604,4 +605,25 @@ TEST_F(TrayStatusBarTest, AWidgetWithoutReadingsStillAppearsInTheTray) {
     ASSERT_TRUE(waitUntil([&] { return iconPixmap(combined).size() == 5; }));
     EXPECT_EQ(itemProperty(combined, QStringLiteral("XAyatanaLabel")).toString(),
               QStringLiteral("40%"));
+}
+
+TEST_F(TrayStatusBarTest, TheDisplayChecksRestWhileTheItemsAreInTheTray) {
+    TrayStatusBar bar(QDBusConnection::sessionBus());
+    const ItemView cpu = addReading(bar, QStringLiteral("37%"), QStringLiteral("cpu"));
+    QtDisplayEnvironment environment(&bar);
+    int ticks = 0;
+    environment.startRepeating(0.02, [&] { ++ticks; });
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 2; }));
+
+    // In the tray the host owns the frames: nothing wakes the app for them.
+    ASSERT_TRUE(watcher.join());
+    ASSERT_TRUE(waitUntil([&] { return bar.isInTray(); }));
+    ticks = 0;
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(ticks, 0);
+
+    // Back on the own bar the checks run again.
+    watcher.leave();
+    ASSERT_TRUE(waitUntil([&] { return !bar.isInTray(); }));
+    EXPECT_TRUE(waitUntil([&] { return ticks >= 2; }));
 }
