@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 
 namespace velto::ReadingIcon {
@@ -196,21 +197,48 @@ void drawBar(QPainter& painter, const QRectF& area, double fill, QColor colour,
     }
 }
 
-// The recent past of the headline as columns in the accent over a faded track.
+// The recent past of the headline as columns in the accent over a faded track. Drawn per
+// pixel of the image, not per column, with whole-pixel rectangles and the top pixel's
+// share as its alpha: the look of antialiased columns at a fraction of the cost, since
+// at icon sizes a column is narrower than a pixel.
 void drawSparkline(QPainter& painter, const QRectF& area, const IconInput& input, QColor colour) {
     painter.fillRect(area, faded(colour));
     const std::vector<double> columns = input.prepared ? input.prepared->columns : sparkline(input);
-    const double width = area.width() / kSparklineColumns;
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (!std::isfinite(columns[i]) || columns[i] <= 0.0)
+    if (columns.empty())
+        return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int left = int(std::lround(area.left() * ratio));
+    const int right = int(std::lround(area.right() * ratio));
+    const double bottom = std::round(area.bottom() * ratio);
+    const double height = area.height() * ratio;
+    const double perPixel = double(columns.size()) / std::max(1, right - left);
+    const bool wasAntialiased = painter.testRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QColor top = colour;
+    for (int x = left; x < right; ++x) {
+        // The highest column the pixel covers.
+        const std::size_t first = std::size_t(std::floor((x - left) * perPixel));
+        const std::size_t last =
+            std::min(columns.size(), std::size_t(std::ceil((x - left + 1) * perPixel)));
+        double value = std::numeric_limits<double>::quiet_NaN();
+        for (std::size_t i = first; i < last; ++i)
+            if (std::isfinite(columns[i]) && !(columns[i] <= value))
+                value = columns[i];
+        if (!std::isfinite(value) || value <= 0.0)
             continue;
         // At least a pixel's height, so that a small load still shows.
-        const double height = std::max(1.0, columns[i] * area.height());
-        painter.fillRect(
-            QRectF(area.left() + double(i) * width, area.bottom() - height, width, height), colour);
+        const double rise = std::clamp(value * height, ratio, height);
+        const double whole = std::floor(rise);
+        if (whole > 0.0)
+            painter.fillRect(
+                QRectF(x / ratio, (bottom - whole) / ratio, 1.0 / ratio, whole / ratio), colour);
+        if (const double share = rise - whole; share > 1.0 / 64.0) {
+            top.setAlphaF(float(colour.alphaF() * share));
+            painter.fillRect(
+                QRectF(x / ratio, (bottom - whole - 1.0) / ratio, 1.0 / ratio, 1.0 / ratio), top);
+        }
     }
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::Antialiasing, wasAntialiased);
 }
 
 QImage canvas(QSize pixels, qreal dpr) {
