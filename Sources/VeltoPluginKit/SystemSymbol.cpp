@@ -84,6 +84,19 @@ void drawGear(QPainter& painter) {
     painter.drawEllipse(QPointF(8, 8), 2.2, 2.2);
 }
 
+// A bulb at the foot of a rounded stem, filled, with the stem's mercury line and the
+// scale's marks beside it.
+void drawThermometer(QPainter& painter) {
+    painter.setPen(strokePen(kThin));
+    painter.drawRoundedRect(QRectF(4.7, 1.5, 3.6, 9), 1.8, 1.8);
+    for (const qreal y : {3.0, 5.5, 8.0})
+        painter.drawLine(QPointF(10.5, y), QPointF(13.5, y));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(QPointF(6.5, 11.8), 3.2, 3.2);
+    painter.drawRect(QRectF(5.8, 5, 1.4, 6));
+}
+
 using Drawing = void (*)(QPainter&);
 
 Drawing drawingFor(const QString& name) {
@@ -99,6 +112,8 @@ Drawing drawingFor(const QString& name) {
         return [](QPainter& painter) { drawArrow(painter, false); };
     if (name == QLatin1String("gearshape"))
         return drawGear;
+    if (name == QLatin1String("thermometer"))
+        return drawThermometer;
     return nullptr;
 }
 

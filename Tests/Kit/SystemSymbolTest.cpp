@@ -33,7 +33,7 @@ Coverage coverageOf(const QPixmap& pixmap, const QColor& colour) {
 TEST(SystemSymbolTest, EverySymbolIsDrawnInsideItsSquareInTheTint) {
     const QColor tint(30, 120, 200);
     for (const char* name :
-         {"cpu", "memorychip", "network", "arrow.down", "arrow.up", "gearshape"}) {
+         {"cpu", "memorychip", "network", "arrow.down", "arrow.up", "gearshape", "thermometer"}) {
         const QString symbol = QString::fromLatin1(name);
         ASSERT_TRUE(SystemSymbol::exists(symbol)) << name;
         const QPixmap pixmap = SystemSymbol::pixmap(symbol, 16, tint, 2.0);

@@ -9,7 +9,8 @@ namespace velto {
 
 /**
  * The small monochrome symbols that views place beside their texts ("cpu",
- * "memorychip", "network", "arrow.down", "arrow.up", "gearshape"), drawn with
+ * "memorychip", "network", "arrow.down", "arrow.up", "gearshape",
+ * "thermometer"), drawn with
  * QPainter on a 16 x 16 grid and tinted with a colour.
  */
 namespace SystemSymbol {
