@@ -151,6 +151,15 @@ std::string chipTitle(std::string_view driver) {
     return std::string(driver);
 }
 
+std::string chipTitle(const SensorChip& chip) {
+    std::string title = chipTitle(chip.driver);
+    if (chip.key.size() > chip.driver.size() &&
+        chip.key.compare(0, chip.driver.size(), chip.driver) == 0) {
+        title += ' ' + chip.key.substr(chip.driver.size());
+    }
+    return title;
+}
+
 std::string sensorTitle(const Sensor& sensor) {
     if (!sensor.label.empty()) {
         return sensor.label;

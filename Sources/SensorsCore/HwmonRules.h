@@ -36,6 +36,9 @@ std::string keyPart(std::string_view label);
 /// The name people read for a driver: "CPU" for coretemp, k10temp and zenpower,
 /// "NVMe drive", "AMD GPU", "ACPI", "ThinkPad", "Dell"; any other driver's own name.
 std::string chipTitle(std::string_view driver);
+/// The title of @p chip: its driver's, numbered from 2 on for a second device of the
+/// same driver ("NVMe drive 2"), so that two drives never read alike.
+std::string chipTitle(const SensorChip& chip);
 /// What a sensor is called in the views: its label, else "Temperature N" or "Fan N".
 std::string sensorTitle(const Sensor& sensor);
 

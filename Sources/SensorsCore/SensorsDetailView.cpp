@@ -69,7 +69,7 @@ void SensorsDetailView::arrange(const SensorsSnapshot& snapshot) {
     const QFont small = sized(font(), kSmallPixels, QFont::Normal);
     for (const SensorChip& chip : snapshot.chips) {
         const RowGroup group = rowGroup(QStringLiteral("chip"), kSensorSpacing);
-        auto* title = new QLabel(QString::fromStdString(HwmonRules::chipTitle(chip.driver)));
+        auto* title = new QLabel(QString::fromStdString(HwmonRules::chipTitle(chip)));
         title->setObjectName(QStringLiteral("chipTitle"));
         title->setFont(heading);
         group.layout->addWidget(title);

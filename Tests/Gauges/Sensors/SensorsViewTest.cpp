@@ -88,6 +88,11 @@ TEST(SensorsDetailViewTest, ChipsByReadableNameWithCriticalValuesAndFans) {
     render(view, "sensors-detail-thinkpad.png");
 
     SensorsDetailView ryzen(fixtureSource("k10temp-ryzen"));
+    titles.clear();
+    for (const QLabel* title : ryzen.findChildren<QLabel*>(QStringLiteral("chipTitle"))) {
+        titles << title->text();
+    }
+    EXPECT_EQ(titles, (QStringList{"NVMe drive", "CPU", "NVMe drive 2"}));
     render(ryzen, "sensors-detail-k10temp.png");
     SensorsDetailView gpu(fixtureSource("amdgpu-desktop"));
     EXPECT_EQ(text(gpu, "amdgpu.junction", "critical"), QStringLiteral("crit 110 \u00b0C"));
