@@ -31,7 +31,8 @@ QString widgetLine(const QStringList& extra = {}) {
         {QStringLiteral("CPUGauge"), QStringLiteral("cpu")},
         {QStringLiteral("GPUGauge"), QStringLiteral("gpu")},
         {QStringLiteral("NetworkGauge"), QStringLiteral("network")},
-        {QStringLiteral("RAMGauge"), QStringLiteral("ram")}};
+        {QStringLiteral("RAMGauge"), QStringLiteral("ram")},
+        {QStringLiteral("SensorsGauge"), QStringLiteral("sensors")}};
     const QString plugins = QFileInfo(QStringLiteral(VELTO_APP_EXECUTABLE)).absolutePath() +
                             QStringLiteral("/../Resources/Plugins/");
     QStringList ids = extra;
