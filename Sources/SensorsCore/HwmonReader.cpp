@@ -202,9 +202,11 @@ std::vector<SensorChip> HwmonReader::read() {
     ++m_readsSinceScan;
 
     std::vector<SensorChip> chips;
+    chips.reserve(m_devices.size());
     bool gone = false;
     for (Device& device : m_devices) {
         SensorChip chip{device.driver, device.key, {}};
+        chip.sensors.reserve(device.inputs.size());
         for (Input& input : device.inputs) {
             const std::optional<std::string_view> text = input.file.read(gone);
             if (!text) {

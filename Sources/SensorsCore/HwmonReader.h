@@ -22,7 +22,7 @@ namespace velto {
 class HwmonReader {
 public:
     /// Reads under @p rootFolder, walking the folder again every @p rescanEvery reads.
-    explicit HwmonReader(std::string_view rootFolder, unsigned rescanEvery = 60);
+    explicit HwmonReader(std::string_view rootFolder, unsigned rescanEvery = 300);
     ~HwmonReader();
     HwmonReader(const HwmonReader&) = delete;
     HwmonReader& operator=(const HwmonReader&) = delete;
