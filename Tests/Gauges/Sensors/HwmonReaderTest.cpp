@@ -11,7 +11,6 @@
 namespace velto {
 namespace {
 
-
 std::string fixture(const char* name) {
     return std::string(VELTO_HWMON_FIXTURES) + '/' + name;
 }
