@@ -117,6 +117,15 @@ HwmonReader::HwmonReader(std::string_view rootFolder, unsigned rescanEvery)
 
 HwmonReader::~HwmonReader() = default;
 
+bool HwmonReader::hasTemperature(std::string_view rootFolder) {
+    HwmonReader reader(rootFolder);
+    for (const SensorChip& chip : reader.read())
+        for (const Sensor& sensor : chip.sensors)
+            if (sensor.kind == SensorKind::Temperature)
+                return true;
+    return false;
+}
+
 std::size_t HwmonReader::openInputs() const {
     std::size_t count = 0;
     for (const Device& device : m_devices) {

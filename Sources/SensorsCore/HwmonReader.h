@@ -33,6 +33,10 @@ public:
     /// left with no sensor is left out too.
     std::vector<SensorChip> read();
 
+    /// Whether a temperature under @p rootFolder reads well now: a machine without one has
+    /// nothing for the sensors gauge to show.
+    static bool hasTemperature(std::string_view rootFolder);
+
     /// Closes every kept input; the next read walks the folder afresh.
     void release();
 

@@ -13,7 +13,16 @@ namespace velto {
 using SensorsGaugeAdapter =
     GaugeAdapter<"sensors", "Sensors", SensorsMetricsSource, SensorsMenuBarView, SensorsDetailView,
                  &SensorsReadingList::write>;
-/// The SensorsGauge bundle's principal class: it makes the one sensors widget.
-using SensorsPluginMain = GaugePluginEntry<SensorsGaugeAdapter>;
+/// The SensorsGauge bundle's principal class: it makes the sensors widget on a machine with
+/// a temperature it can read, and none elsewhere, where its item would only ever show a dash
+/// (a virtual machine, a board whose driver is not loaded).
+class SensorsPluginMain final : public PluginEntry {
+public:
+    WidgetList makeWidgets() const override {
+        if (!HwmonReader::hasTemperature(kSystemRootFolder))
+            return {};
+        return {std::make_shared<SensorsGaugeAdapter>()};
+    }
+};
 
 } // namespace velto

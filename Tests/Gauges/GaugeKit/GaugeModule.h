@@ -17,6 +17,8 @@ struct GaugeModule {
     const char* id;
     const char* displayName;
     std::uint32_t adapterInterfaces = kit::AdoptsVeltoWidget | kit::AdoptsGaugeReadings;
+    /// False for a gauge that makes no widget on this machine (nothing to measure here).
+    bool makesWidget = true;
 };
 
 /// The record named @p name in @p table; null when there is none.
@@ -32,8 +34,9 @@ inline const kit::ClassRecord* findClass(const kit::ClassTable& table, const cha
 /// Loads @p module as the host loads a bundle's code (and likewise never unloads it),
 /// checks that its class table offers exactly the adapter and the principal class, and
 /// that each makeWidgets() call makes one new widget with the gauge's id and name, which
-/// plays GaugeReadings exactly when the class table says so.
-/// Returns that widget; null after a failure, which it has reported.
+/// plays GaugeReadings exactly when the class table says so (or none at all for a module
+/// that makes no widget on this machine).
+/// Returns that widget; null after a failure, which it has reported, or without a widget.
 inline std::shared_ptr<VeltoWidget> checkGaugeModule(const GaugeModule& module) {
     void* handle = dlopen(module.path, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -60,6 +63,10 @@ inline std::shared_ptr<VeltoWidget> checkGaugeModule(const GaugeModule& module) 
 
     const WidgetList first = main->classObject()->makeWidgets();
     const WidgetList second = main->classObject()->makeWidgets();
+    if (!module.makesWidget) {
+        EXPECT_TRUE(first.empty() && second.empty()) << "no widget where nothing is measured";
+        return nullptr;
+    }
     if (first.size() != 1 || second.size() != 1) {
         ADD_FAILURE() << "makeWidgets() must make exactly one widget";
         return nullptr;

@@ -139,6 +139,18 @@ TEST_F(HwmonReaderFaultTest, DevicesWithoutANameOrSensorsAndOddEntriesAreSkipped
         << "by number, not by text; one key per sensor; no critical value from garbage";
 }
 
+// Whether the bundle makes its widget: only a temperature that reads well counts.
+TEST_F(HwmonReaderFaultTest, AMachineHasATemperatureOnlyWhereOneReadsWell) {
+    EXPECT_FALSE(HwmonReader::hasTemperature(root.folder())) << "no hwmon class at all";
+    write("hwmon0/name", "dell_smm\n");
+    write("hwmon0/fan1_input", "2400\n");
+    write("hwmon0/temp1_input", "-128000\n");
+    EXPECT_FALSE(HwmonReader::hasTemperature(root.folder())) << "a fan and an absurd figure";
+    write("hwmon0/temp2_input", "41000\n");
+    EXPECT_TRUE(HwmonReader::hasTemperature(root.folder()));
+    EXPECT_TRUE(HwmonReader::hasTemperature(fixture("coretemp-desktop")));
+}
+
 TEST_F(HwmonReaderFaultTest, TheFolderIsWalkedAgainNowAndThen) {
     HwmonReader missing(root.folder());
     EXPECT_TRUE(missing.read().empty()) << "no hwmon class at all, as on this machine";

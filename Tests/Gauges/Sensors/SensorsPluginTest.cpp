@@ -77,8 +77,12 @@ TEST(SensorsGaugeAdapterTest, ReadingsFollowEachTickAsTheViewsDo) {
 }
 
 TEST(SensorsPluginModuleTest, OffersItsPrincipalClassToTheHost) {
-    EXPECT_TRUE(test::checkGaugeModule({VELTO_SENSORS_PLUGIN_MODULE, "SensorsGaugeAdapter",
-                                        "SensorsPluginMain", "sensors", "Sensors"}));
+    // The widget is made only on a machine with a temperature it can read, this one or not.
+    const bool here = HwmonReader::hasTemperature(kSystemRootFolder);
+    test::GaugeModule module{VELTO_SENSORS_PLUGIN_MODULE, "SensorsGaugeAdapter",
+                             "SensorsPluginMain", "sensors", "Sensors"};
+    module.makesWidget = here;
+    EXPECT_EQ(test::checkGaugeModule(module) != nullptr, here);
 }
 
 } // namespace

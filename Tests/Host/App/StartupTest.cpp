@@ -36,8 +36,20 @@ QString widgetLine(const QStringList& extra = {}) {
     const QString plugins = QFileInfo(QStringLiteral(VELTO_APP_EXECUTABLE)).absolutePath() +
                             QStringLiteral("/../Resources/Plugins/");
     QStringList ids = extra;
+    // The sensors gauge makes its widget only where a temperature sensor reads.
+    const bool sensors = [] {
+        for (const QFileInfo& chip : QDir(QStringLiteral("/sys/class/hwmon"))
+                                         .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const QFileInfo& input :
+                 QDir(chip.absoluteFilePath()).entryInfoList({QStringLiteral("temp*_input")}))
+                if (QFile file(input.absoluteFilePath());
+                    file.open(QIODevice::ReadOnly) && !file.readAll().trimmed().isEmpty())
+                    return true;
+        return false;
+    }();
     for (const auto& [bundle, id] : builtIns)
-        if (QFileInfo::exists(plugins + bundle + QStringLiteral(".bundle")))
+        if (QFileInfo::exists(plugins + bundle + QStringLiteral(".bundle")) &&
+            (id != QLatin1String("sensors") || sensors))
             ids.append(id);
     ids.sort();
     return QStringLiteral("SMOKE_TEST_LOADED_WIDGET_IDS: ") + ids.join(QLatin1Char(','));
