@@ -66,7 +66,7 @@ void setLengthIfChanged(platform::StatusItem& item, double length) {
 
 /// The text of the user's kdeglobals on KDE Plasma, where the colour scheme is kept.
 QString kdeGlobals(QStringView desktop) {
-    if (!desktop.contains(u"KDE", Qt::CaseInsensitive))
+    if (!ReadingIcon::isPlasma(desktop))
         return {};
     QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                QStringLiteral("/kdeglobals"));
@@ -75,11 +75,6 @@ QString kdeGlobals(QStringView desktop) {
     if (!file.open(QIODevice::ReadOnly) || file.size() > kLargest)
         return {};
     return QString::fromUtf8(file.read(kLargest));
-}
-
-LevelLook::Colours levelColoursOn(ReadingIcon::Panel background) {
-    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
-    return LevelLook::coloursOf(desktop, kdeGlobals(desktop), background);
 }
 
 ReadingIcon::Panel panelShown() {
@@ -119,12 +114,15 @@ StatusBarController::StatusBarController(SettingsStore& settings, PluginLoader& 
                                          PopoverShower& popoverShower,
                                          std::unique_ptr<DisplayEnvironment> environment)
     : m_readings(std::make_unique<ReadingRecorder>([this] { return m_environment->now(); })),
-      m_panel(panelShown()), m_trayColours(levelColoursOn(m_panel)),
-      m_barColours(
-          levelColoursOn(LevelLook::backgroundOf(QApplication::palette().color(QPalette::Window)))),
-      m_environment(std::move(environment)), m_lifecycle(settings), m_settings(settings),
-      m_loader(loader), m_updateControls(updateControls), m_statusBar(statusBar),
-      m_popoverShower(popoverShower) {
+      m_panel(panelShown()), m_environment(std::move(environment)), m_lifecycle(settings),
+      m_settings(settings), m_loader(loader), m_updateControls(updateControls),
+      m_statusBar(statusBar), m_popoverShower(popoverShower) {
+    // The levels' colours in the tray and on the own bar, from one read of the scheme.
+    const QString desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
+    const QString scheme = kdeGlobals(desktop);
+    m_trayColours = LevelLook::coloursOf(desktop, scheme, m_panel);
+    m_barColours = LevelLook::coloursOf(
+        desktop, scheme, LevelLook::backgroundOf(QApplication::palette().color(QPalette::Window)));
     // A widget whose plug-in code failed is reported through the loader's
     // diagnostics; it leaves the bar on the next turn of the loop, never in
     // the middle of the call that failed.

@@ -18,13 +18,6 @@ const QColor kAdwaitaErrorDark(0xff, 0x7b, 0x63);
 const QColor kBreezeNeutral(0xf6, 0x74, 0x00);
 const QColor kBreezeNegative(0xda, 0x44, 0x53);
 
-bool isKde(QStringView desktop) {
-    for (const QStringView part : desktop.tokenize(u':'))
-        if (part.compare(u"KDE", Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 /// "r,g,b" as a colour; invalid for anything else.
 QColor parseRgb(QStringView text) {
     int channels[3] = {0, 0, 0};
@@ -76,7 +69,7 @@ QColor readableOn(QColor colour, QColor background) {
 Colours coloursOf(QStringView desktop, QStringView kdeGlobals, ReadingIcon::Panel background) {
     const bool dark = background == ReadingIcon::Panel::Dark;
     Colours colours;
-    if (isKde(desktop)) {
+    if (ReadingIcon::isPlasma(desktop)) {
         const QColor neutral = kdeColour(kdeGlobals, u"ForegroundNeutral");
         const QColor negative = kdeColour(kdeGlobals, u"ForegroundNegative");
         colours.warning = neutral.isValid() ? neutral : kBreezeNeutral;

@@ -430,12 +430,16 @@ QByteArray face(const std::vector<IconInput>& inputs) {
 Panel panelOf(QStringView gtkTheme, QStringView desktop, int paletteLightness) {
     if (!gtkTheme.trimmed().isEmpty())
         return gtkTheme.contains(u"dark", Qt::CaseInsensitive) ? Panel::Dark : Panel::Light;
-    bool plasma = false;
-    for (const QStringView name : desktop.split(u':'))
-        plasma = plasma || name.compare(u"KDE", Qt::CaseInsensitive) == 0;
-    if (plasma)
+    if (isPlasma(desktop))
         return paletteLightness < 128 ? Panel::Dark : Panel::Light;
     return Panel::Dark;
+}
+
+bool isPlasma(QStringView desktop) {
+    for (const QStringView name : desktop.tokenize(u':'))
+        if (name.compare(u"KDE", Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 QImage draw(const IconInput& input, QSize pixels, qreal dpr) {

@@ -112,6 +112,9 @@ QByteArray face(const std::vector<IconInput>& inputs);
  */
 Panel panelOf(QStringView gtkTheme, QStringView desktop, int paletteLightness);
 
+/// Whether @p desktop (XDG_CURRENT_DESKTOP, a colon-separated list) names KDE Plasma.
+bool isPlasma(QStringView desktop);
+
 /// One gauge's icon, @p pixels in device-independent pixels, drawn at @p dpr: the
 /// image is @p pixels × @p dpr and carries that ratio. Transparent where nothing is drawn.
 QImage draw(const IconInput& input, QSize pixels, qreal dpr);
