@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace velto {
 
@@ -81,6 +84,20 @@ struct MountSpace {
     DiskSpace space;
 
     friend bool operator==(const MountSpace&, const MountSpace&) = default;
+};
+
+/// One tick of the disk gauge: the file systems to show with their space, the whole
+/// disks' rates over the interval before it, and the fullest file system.
+struct DiskSnapshot {
+    std::vector<MountSpace> fileSystems;
+    /// 0 for every disk in the first tick of a run, which has no interval.
+    std::vector<DiskRate> disks;
+    /// The sum of disks, named "total".
+    DiskRate total{.name = "total"};
+    /// The place in fileSystems of the fullest one, the headline; absent without any.
+    std::optional<std::size_t> fullest;
+
+    friend bool operator==(const DiskSnapshot&, const DiskSnapshot&) = default;
 };
 
 } // namespace velto

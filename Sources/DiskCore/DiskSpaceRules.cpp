@@ -51,6 +51,16 @@ std::vector<MountSpace> measure(const std::vector<Mount>& mounts, const StatFs& 
     return measured;
 }
 
+std::optional<std::size_t> fullest(const std::vector<MountSpace>& fileSystems) {
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < fileSystems.size(); ++i) {
+        if (!found || fileSystems[i].space.usedRatio > fileSystems[*found].space.usedRatio) {
+            found = i;
+        }
+    }
+    return found;
+}
+
 std::optional<FileSystemBlocks> statFileSystem(const std::string& mountPoint) {
     struct statvfs figures {};
     int result = 0;

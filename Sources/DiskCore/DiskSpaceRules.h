@@ -29,6 +29,10 @@ enum class RemoteMounts { LeftOut, Measured };
 std::vector<MountSpace> measure(const std::vector<Mount>& mounts, const StatFs& statFs,
                                 RemoteMounts remote = RemoteMounts::LeftOut);
 
+/// The place of the file system with the largest share used, the first of equals;
+/// absent for none.
+std::optional<std::size_t> fullest(const std::vector<MountSpace>& fileSystems);
+
 /// statvfs of @p mountPoint; absent when it fails.
 std::optional<FileSystemBlocks> statFileSystem(const std::string& mountPoint);
 
