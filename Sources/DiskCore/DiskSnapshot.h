@@ -97,6 +97,9 @@ struct DiskSnapshot {
     /// The place in fileSystems of the fullest one, the headline; absent without any.
     std::optional<std::size_t> fullest;
 
+    /// The fullest file system's share used, 0 without one: the status item's figure.
+    double fullestShare() const { return fullest ? fileSystems[*fullest].space.usedRatio : 0.0; }
+
     friend bool operator==(const DiskSnapshot&, const DiskSnapshot&) = default;
 };
 

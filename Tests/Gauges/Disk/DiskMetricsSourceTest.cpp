@@ -1,60 +1,23 @@
 #include "DiskCore/DiskMetricsSource.h"
 
 #include "DiskCore/DiskReadingList.h"
+#include "Gauges/Disk/RecordedDesktop.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
-#include <QThread>
 #include <VeltoPluginKit/ReadingListWriter.h>
-#include <chrono>
 #include <gtest/gtest.h>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace velto {
 namespace {
 
-std::string fixture(const char* folder, const char* name) {
-    return std::string(VELTO_FIXTURES) + "/" + folder + "/" + name;
-}
-
-void copy(const std::string& from, const QString& to) {
-    QFile::remove(to);
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(from), to)) << from;
-}
-
-// Figures for the local mounts of the Ubuntu desktop; the remote ones stand for a dead
-// server: asking them blocks (here for a bounded while) and fails the test.
-struct Machine {
-    QTemporaryDir folder;
-    std::vector<std::string> asked;
-    bool askedOffTheMainThread = false;
-
-    DiskInputs inputs() {
-        return {.mountInfoPath = (folder.path() + "/mountinfo").toStdString(),
-                .diskStatsPath = (folder.path() + "/diskstats").toStdString(),
-                .statFs = [this](const std::string& point) -> std::optional<FileSystemBlocks> {
-                    asked.push_back(point);
-                    askedOffTheMainThread |= QThread::currentThread() != qApp->thread();
-                    static const std::set<std::string> remote{"/mnt/nas", "/mnt/backup share",
-                                                              "/home/alice/remote"};
-                    if (remote.contains(point)) {
-                        std::this_thread::sleep_for(std::chrono::seconds(2));
-                        return std::nullopt;
-                    }
-                    if (point == "/home") {
-                        return FileSystemBlocks{4096, 1000, 50, 0};
-                    }
-                    return FileSystemBlocks{4096, 1000, 500, 450};
-                }};
-    }
-};
+using test::copy;
+using test::fixture;
+using test::RecordedDesktop;
 
 TEST(DiskMetricsSourceTest, TicksOverARecordedDesktop) {
-    Machine machine;
+    RecordedDesktop machine;
     ASSERT_TRUE(machine.folder.isValid());
     copy(fixture("mountinfo", "ubuntu-desktop.txt"), machine.folder.path() + "/mountinfo");
     copy(fixture("diskstats", "nvme-desktop-a.txt"), machine.folder.path() + "/diskstats");
