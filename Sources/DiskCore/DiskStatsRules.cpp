@@ -1,5 +1,7 @@
 #include "DiskCore/DiskStatsRules.h"
 
+#include "DiskCore/TextFields.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -11,16 +13,7 @@ namespace velto::DiskStatsRules {
 namespace {
 
 std::string_view nextField(std::string_view& rest) {
-    const std::size_t start = rest.find_first_not_of(" \t\r");
-    if (start == std::string_view::npos) {
-        rest = {};
-        return {};
-    }
-    rest.remove_prefix(start);
-    const std::size_t end = rest.find_first_of(" \t\r");
-    const std::string_view field = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
-    return field;
+    return TextFields::nextField(rest, " \t\r");
 }
 
 template <typename Number> bool parseNumber(std::string_view text, Number& value) {
@@ -84,15 +77,7 @@ std::optional<DiskCounters> parseLine(std::string_view line) {
 } // namespace
 
 std::vector<DiskCounters> parse(std::string_view text) {
-    std::vector<DiskCounters> devices;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        if (std::optional<DiskCounters> disk = parseLine(text.substr(0, end))) {
-            devices.push_back(std::move(*disk));
-        }
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    }
-    return devices;
+    return TextFields::parseLines(text, parseLine);
 }
 
 bool isWholeDisk(std::string_view name) {

@@ -1,5 +1,7 @@
 #include "DiskCore/MountInfoRules.h"
 
+#include "DiskCore/TextFields.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -9,19 +11,9 @@
 namespace velto::MountInfoRules {
 namespace {
 
-// Splits off the next field of a line; mountinfo writes blanks inside paths as escapes,
-// so a blank always ends a field.
+// Mountinfo writes blanks inside paths as escapes, so a blank always ends a field.
 std::string_view nextField(std::string_view& rest) {
-    const std::size_t start = rest.find_first_not_of(' ');
-    if (start == std::string_view::npos) {
-        rest = {};
-        return {};
-    }
-    rest.remove_prefix(start);
-    const std::size_t end = rest.find(' ');
-    const std::string_view field = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end);
-    return field;
+    return TextFields::nextField(rest, " ");
 }
 
 bool parseNumber(std::string_view text, std::uint32_t& value) {
@@ -129,15 +121,7 @@ bool showsBetter(const Mount& a, const Mount& b) {
 } // namespace
 
 std::vector<Mount> parse(std::string_view text) {
-    std::vector<Mount> mounts;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        if (std::optional<Mount> mount = parseLine(text.substr(0, end))) {
-            mounts.push_back(std::move(*mount));
-        }
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-    }
-    return mounts;
+    return TextFields::parseLines(text, parseLine);
 }
 
 std::string unescape(std::string_view field) {
