@@ -97,6 +97,17 @@ void drawThermometer(QPainter& painter) {
     painter.drawRect(QRectF(5.8, 5, 1.4, 6));
 }
 
+// A drive seen from the front: a rounded case with a dividing line above its foot and a
+// filled activity light in the foot.
+void drawInternalDrive(QPainter& painter) {
+    painter.setPen(strokePen(kThin));
+    painter.drawRoundedRect(QRectF(1.5, 3.5, 13, 9), 2, 2);
+    painter.drawLine(QPointF(1.5, 9), QPointF(14.5, 9));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawEllipse(QPointF(11.8, 10.8), 1.0, 1.0);
+}
+
 using Drawing = void (*)(QPainter&);
 
 Drawing drawingFor(const QString& name) {
@@ -114,6 +125,8 @@ Drawing drawingFor(const QString& name) {
         return drawGear;
     if (name == QLatin1String("thermometer"))
         return drawThermometer;
+    if (name == QLatin1String("internaldrive"))
+        return drawInternalDrive;
     return nullptr;
 }
 

@@ -29,6 +29,7 @@ const QString kAutoApprovedAdHoc = QStringLiteral(
 QString widgetLine(const QStringList& extra = {}) {
     static const QList<QPair<QString, QString>> builtIns{
         {QStringLiteral("CPUGauge"), QStringLiteral("cpu")},
+        {QStringLiteral("DiskGauge"), QStringLiteral("disk")},
         {QStringLiteral("GPUGauge"), QStringLiteral("gpu")},
         {QStringLiteral("NetworkGauge"), QStringLiteral("network")},
         {QStringLiteral("RAMGauge"), QStringLiteral("ram")},
