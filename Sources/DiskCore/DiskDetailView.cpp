@@ -6,6 +6,7 @@
 #include <GaugeKit/DetailViewParts.h>
 #include <GaugeKit/UsageBar.h>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -22,6 +23,10 @@ std::vector<std::string> keysOf(const DiskSnapshot& snapshot) {
     std::vector<std::string> keys;
     for (const MountSpace& fileSystem : snapshot.fileSystems) {
         keys.push_back(fileSystem.mount.mountPoint);
+    }
+    keys.emplace_back(); // between the measured and those not responding
+    for (const Mount& mount : snapshot.notResponding) {
+        keys.push_back(mount.mountPoint);
     }
     keys.emplace_back(); // between the file systems and the disks
     for (const DiskRate& disk : snapshot.disks) {
@@ -80,6 +85,7 @@ void DiskDetailView::arrange(const DiskSnapshot& snapshot) {
         delete item;
     }
     m_fileSystemRows.clear();
+    m_notResponding.clear();
     m_diskRates.clear();
     const QFont body = sized(font(), kBodyPixels, QFont::Normal);
     const QFont small = sized(font(), kSmallPixels, QFont::Normal);
@@ -98,18 +104,43 @@ void DiskDetailView::arrange(const DiskSnapshot& snapshot) {
         m_rows->addWidget(group.widget);
         m_fileSystemRows.push_back({share, bar, free});
     }
+    for (const Mount& mount : snapshot.notResponding) {
+        auto* state = new QLabel(DiskGaugeFormat::notRespondingText());
+        state->setObjectName(QStringLiteral("notResponding"));
+        QWidget* row = captionRow(QString::fromStdString(mount.mountPoint), state, body);
+        row->setObjectName(QStringLiteral("fileSystem"));
+        m_rows->addWidget(row);
+        m_notResponding.push_back(state);
+    }
     if (!snapshot.disks.empty()) {
-        const RowGroup group = rowGroup(QStringLiteral("disks"), kLineSpacing);
+        // A table: the disk's name, then its read and write rates under their headings,
+        // so that long names and rates never run into each other.
+        auto* table = new QWidget;
+        table->setObjectName(QStringLiteral("disks"));
+        table->setFont(small);
+        auto* grid = new QGridLayout(table);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(kGroupSpacing);
+        grid->setVerticalSpacing(kLineSpacing);
+        grid->setColumnStretch(0, 1);
+        const auto cell = [&](const QString& text, const QString& name, int row, int column) {
+            auto* label = new QLabel(text);
+            label->setObjectName(name);
+            label->setAlignment((column == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+            grid->addWidget(label, row, column);
+            return label;
+        };
+        cell(QStringLiteral("Read"), QStringLiteral("heading"), 0, 1);
+        cell(QStringLiteral("Write"), QStringLiteral("heading"), 0, 2);
+        int row = 1;
         for (const DiskRate& disk : snapshot.disks) {
-            auto* rates = new QLabel;
-            rates->setObjectName(QStringLiteral("rates"));
-            QWidget* row = captionRow(QString::fromStdString(disk.name), rates, small);
-            row->setObjectName(QString::fromStdString(disk.name));
-            group.layout->addWidget(row);
-            m_diskRates.push_back(rates);
+            cell(QString::fromStdString(disk.name), QStringLiteral("caption"), row, 0);
+            m_diskRates.push_back({cell({}, QStringLiteral("read"), row, 1),
+                                   cell({}, QStringLiteral("written"), row, 2)});
+            ++row;
         }
         m_rows->addWidget(divider(QFrame::Sunken));
-        m_rows->addWidget(group.widget);
+        m_rows->addWidget(table);
     }
     m_shownKeys = std::move(keys);
 }
@@ -120,7 +151,8 @@ void DiskDetailView::refresh() {
 
     const DiskSnapshot* snapshot = m_source && m_source->latest() ? &*m_source->latest() : nullptr;
     showWaiting(m_waiting, snapshot == nullptr, *this);
-    m_noFileSystems->setVisible(snapshot && snapshot->fileSystems.empty());
+    m_noFileSystems->setVisible(snapshot && snapshot->fileSystems.empty() &&
+                                snapshot->notResponding.empty());
     setTextColor(m_noFileSystems, palette().color(QPalette::PlaceholderText));
     m_rowsWidget->setVisible(snapshot != nullptr);
     if (!snapshot) {
@@ -139,10 +171,13 @@ void DiskDetailView::refresh() {
         row.free->setText(DiskGaugeFormat::freeOf(space.availableBytes, space.totalBytes));
         setTextColor(row.free, placeholder);
     }
+    for (QLabel* state : m_notResponding) {
+        setTextColor(state, LoadFormat::loadColor(LoadLevel::Elevated, primary));
+    }
     for (std::size_t i = 0; i < m_diskRates.size(); ++i) {
         const DiskRate& disk = snapshot->disks[i];
-        m_diskRates[i]->setText(
-            DiskGaugeFormat::readWrite(disk.readBytesPerSecond, disk.writtenBytesPerSecond));
+        m_diskRates[i].read->setText(DiskGaugeFormat::rate(disk.readBytesPerSecond));
+        m_diskRates[i].written->setText(DiskGaugeFormat::rate(disk.writtenBytesPerSecond));
     }
 }
 

@@ -14,13 +14,12 @@ QString rate(double bytesPerSecond) {
     return QString::fromStdString(RateFormat::string(bytesPerSecond)).simplified();
 }
 
-QString readWrite(double readBytesPerSecond, double writtenBytesPerSecond) {
-    return QStringLiteral("Read ") + rate(readBytesPerSecond) + QStringLiteral(" \u00b7 Write ") +
-           rate(writtenBytesPerSecond);
-}
-
 QString noFileSystemsText() {
     return QStringLiteral("No local file systems found");
+}
+
+QString notRespondingText() {
+    return QStringLiteral("Not responding");
 }
 
 } // namespace velto::DiskGaugeFormat

@@ -10,9 +10,9 @@ namespace velto::DiskGaugeFormat {
 QString freeOf(std::uint64_t availableBytes, std::uint64_t totalBytes);
 /// "1.5 KB/s", without the padding the status items use.
 QString rate(double bytesPerSecond);
-/// "Read 1.5 KB/s · Write 0.0 B/s".
-QString readWrite(double readBytesPerSecond, double writtenBytesPerSecond);
 /// What the detail view shows where no file system could be measured.
 QString noFileSystemsText();
+/// What a network or FUSE mount shows whose server does not answer.
+QString notRespondingText();
 
 } // namespace velto::DiskGaugeFormat

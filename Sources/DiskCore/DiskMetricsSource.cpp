@@ -4,10 +4,14 @@
 #include "DiskCore/DiskStatsRules.h"
 #include "DiskCore/MountInfoRules.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace velto {
 
 DiskMetricsSource::DiskMetricsSource(DiskInputs inputs)
-    : SampledMetricsSource(FirstReading::AtStart), m_statFs(std::move(inputs.statFs)),
+    : SampledMetricsSource(FirstReading::AtStart), m_statFs(inputs.statFs),
+      m_remote(std::move(inputs.statFs), inputs.remoteTiming),
       m_mountInfo(std::move(inputs.mountInfoPath)), m_diskStats(std::move(inputs.diskStatsPath)) {}
 
 DiskMetricsSource::~DiskMetricsSource() = default;
@@ -17,19 +21,39 @@ const std::vector<Mount>& DiskMetricsSource::fileSystemsToShow() {
     if (!text) {
         m_mountInfoText.clear();
         m_shown.clear();
+        m_shownRemote.clear();
     } else if (*text != m_mountInfoText) {
         m_mountInfoText.assign(*text);
         m_shown = MountInfoRules::fileSystemsToShow(MountInfoRules::parse(*text));
+        m_shownRemote.clear();
+        std::copy_if(m_shown.begin(), m_shown.end(), std::back_inserter(m_shownRemote),
+                     [](const Mount& mount) { return mount.kind != MountKind::Local; });
     }
     return m_shown;
 }
 
 void DiskMetricsSource::sample() {
     DiskSnapshot snapshot;
-    snapshot.fileSystems = DiskSpaceRules::measure(fileSystemsToShow(), m_statFs);
+    const Clock::time_point now = Clock::now();
+    const std::vector<Mount>& shown = fileSystemsToShow();
+    RemoteSpaceProbe::Outcome remote = m_remote.poll(m_shownRemote, now);
+    // Local mounts are asked here; remote ones only answer what their probe last heard.
+    const auto figuresOf = [&](const std::string& point) -> std::optional<FileSystemBlocks> {
+        const bool isRemote =
+            std::any_of(m_shownRemote.begin(), m_shownRemote.end(),
+                        [&](const Mount& mount) { return mount.mountPoint == point; });
+        if (!isRemote) {
+            return m_statFs(point);
+        }
+        const auto found = std::find_if(remote.figures.begin(), remote.figures.end(),
+                                        [&](const auto& entry) { return entry.first == point; });
+        return found != remote.figures.end() ? std::optional(found->second) : std::nullopt;
+    };
+    snapshot.fileSystems =
+        DiskSpaceRules::measure(shown, figuresOf, DiskSpaceRules::RemoteMounts::Measured);
+    snapshot.notResponding = std::move(remote.notResponding);
     snapshot.fullest = DiskSpaceRules::fullest(snapshot.fileSystems);
 
-    const Clock::time_point now = Clock::now();
     std::vector<DiskCounters> disks;
     if (const std::optional<std::string_view> text = m_diskStats.read()) {
         disks = DiskStatsRules::wholeDisks(DiskStatsRules::parse(*text));

@@ -90,6 +90,8 @@ struct MountSpace {
 /// disks' rates over the interval before it, and the fullest file system.
 struct DiskSnapshot {
     std::vector<MountSpace> fileSystems;
+    /// Network and FUSE mounts whose server has not answered for its space in time.
+    std::vector<Mount> notResponding{};
     /// 0 for every disk in the first tick of a run, which has no interval.
     std::vector<DiskRate> disks;
     /// The sum of disks, named "total".

@@ -5,8 +5,10 @@
 
 #include <QFile>
 #include <VeltoPluginKit/ReadingListWriter.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velto {
@@ -24,25 +26,52 @@ TEST(DiskMetricsSourceTest, TicksOverARecordedDesktop) {
     DiskMetricsSource source(machine.inputs());
     source.start(3600);
     ASSERT_TRUE(source.latest());
-    EXPECT_EQ(machine.asked, (std::vector<std::string>{"/", "/boot/efi", "/home"}))
+    EXPECT_EQ(machine.askedOnTheMainThread(), (std::vector<std::string>{"/", "/boot/efi", "/home"}))
         << "the network shares must never be asked on the main thread";
-    EXPECT_FALSE(machine.askedOffTheMainThread);
+    ASSERT_TRUE(machine.waitForAskingsElsewhere(3));
     const DiskSnapshot& first = *source.latest();
-    ASSERT_EQ(first.fileSystems.size(), 3u);
+    ASSERT_EQ(first.fileSystems.size(), 3u) << "the shares have not answered yet";
+    EXPECT_TRUE(first.notResponding.empty()) << "within the deadline";
     EXPECT_EQ(first.fullest, 2u) << "/home, where only the reserve is left";
     ASSERT_EQ(first.disks.size(), 4u);
     EXPECT_EQ(first.total, (DiskRate{"total", 0, 0})) << "no interval yet";
 
+    // Past the deadline the shares read as not responding, and are not asked again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     copy(fixture("diskstats", "nvme-desktop-b.txt"), machine.folder.path() + "/diskstats");
     source.tick();
     const DiskSnapshot& second = *source.latest();
+    std::vector<std::string> late;
+    for (const Mount& mount : second.notResponding) {
+        late.push_back(mount.mountPoint);
+    }
+    EXPECT_EQ(late,
+              (std::vector<std::string>{"/mnt/nas", "/mnt/backup share", "/home/alice/remote"}));
+    EXPECT_EQ(second.fileSystems.size(), 3u);
     EXPECT_GT(second.disks[0].readBytesPerSecond, 0.0);
     EXPECT_DOUBLE_EQ(second.disks[0].readBytesPerSecond / second.disks[0].writtenBytesPerSecond,
                      10000.0 / 4096);
     EXPECT_EQ(second.disks[2].writtenBytesPerSecond, 0.0);
     EXPECT_DOUBLE_EQ(second.total.readBytesPerSecond,
                      second.disks[0].readBytesPerSecond + second.disks[2].readBytesPerSecond);
-    EXPECT_EQ(machine.asked.size(), 6u);
+
+    // Once the server answers, the shares take their places in mountinfo order.
+    machine.open();
+    std::vector<std::string> shown;
+    for (int attempt = 0; attempt < 100 && shown.size() != 6; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        source.tick();
+        shown.clear();
+        for (const MountSpace& fileSystem : source.latest()->fileSystems) {
+            shown.push_back(fileSystem.mount.mountPoint);
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"/", "/boot/efi", "/home", "/mnt/nas",
+                                               "/mnt/backup share", "/home/alice/remote"}));
+    EXPECT_TRUE(source.latest()->notResponding.empty());
+    EXPECT_EQ(machine.askedElsewhere().size(), 3u) << "one asking each, however long it took";
+    const std::vector<std::string> asked = machine.askedOnTheMainThread();
+    EXPECT_TRUE(std::none_of(asked.begin(), asked.end(), &RecordedDesktop::isRemote));
 
     // A new run measures no interval across the pause.
     source.stop();

@@ -37,7 +37,7 @@ TEST(DiskGaugeAdapterTest, ReadingsAreTheSnapshotsFiguresFullestFirst) {
                           {"disk.sda.write", "sda write", 0, BytesPerSecond},
                           {"disk.sr0.read", "sr0 read", 0, BytesPerSecond},
                           {"disk.sr0.write", "sr0 write", 0, BytesPerSecond}});
-    EXPECT_EQ(desktop.asked.size(), 3u) << "no network share was asked";
+    EXPECT_EQ(desktop.askedOnTheMainThread().size(), 3u) << "no network share was asked";
     adapter.stop();
     EXPECT_FALSE(source->isRunning());
 }

@@ -7,6 +7,7 @@
 #include <GaugeKit/UsageBar.h>
 #include <QLabel>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace velto {
 namespace {
@@ -39,12 +40,17 @@ TEST(DiskViewTest, DetailListsFileSystemsAndDisks) {
     DiskDetailView view(desktop.source);
     EXPECT_TRUE(view.findChild<QLabel*>(QStringLiteral("waiting"))->isVisibleTo(&view));
     desktop.source->start(3600);
+    // The network shares do not answer within the deadline.
+    ASSERT_TRUE(desktop.waitForAskingsElsewhere(3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     copy(fixture("diskstats", "nvme-desktop-b.txt"), desktop.folder.path() + "/diskstats");
     desktop.source->tick();
     QCoreApplication::processEvents();
 
     EXPECT_EQ(texts(view, "caption"),
-              (QStringList{"/", "/boot/efi", "/home", "nvme0n1", "nvme1n1", "sda", "sr0"}));
+              (QStringList{"/", "/boot/efi", "/home", "/mnt/nas", "/mnt/backup share",
+                           "/home/alice/remote", "nvme0n1", "nvme1n1", "sda", "sr0"}));
+    EXPECT_EQ(texts(view, "notResponding"), QStringList(3, QStringLiteral("Not responding")));
     EXPECT_EQ(texts(view, "share"), (QStringList{"57%", "8%", "100%"}));
     EXPECT_EQ(texts(view, "free"),
               (QStringList{"95.37 GiB free of 232.7 GiB", "468.8 MiB free of 512 MiB",
@@ -53,10 +59,12 @@ TEST(DiskViewTest, DetailListsFileSystemsAndDisks) {
     ASSERT_EQ(bars.size(), 3);
     EXPECT_EQ(bars[2]->value(), 1.0);
     EXPECT_EQ(bars[2]->tint(), kLoadRed) << "a full /home is drawn red";
-    const QStringList rates = texts(view, "rates");
-    ASSERT_EQ(rates.size(), 4);
-    EXPECT_TRUE(rates[0].startsWith(QStringLiteral("Read "))) << rates[0].toStdString();
-    EXPECT_EQ(rates[1], QStringLiteral("Read 0.0 B/s \u00b7 Write 0.0 B/s"));
+    EXPECT_EQ(texts(view, "heading"), (QStringList{"Read", "Write"}));
+    const QStringList read = texts(view, "read");
+    ASSERT_EQ(read.size(), 4);
+    EXPECT_TRUE(read[0].endsWith(QStringLiteral("MB/s"))) << read[0].toStdString();
+    EXPECT_EQ(read[1], QStringLiteral("0.0 B/s"));
+    EXPECT_EQ(texts(view, "written")[1], QStringLiteral("0.0 B/s"));
     EXPECT_FALSE(view.findChild<QLabel*>(QStringLiteral("waiting"))->isVisibleTo(&view));
     render(view, "disk-detail-ubuntu-desktop.png");
 
