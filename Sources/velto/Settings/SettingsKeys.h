@@ -27,7 +27,8 @@ inline QString combineMenuBarItems() {
 inline QString publicIPLookupEnabled() {
     return QStringLiteral("publicIPLookupEnabled");
 }
-/// Bool under "widget.<id>.enabled", the id inserted verbatim; default true.
+/// Bool under "widget.<id>.enabled", the id inserted verbatim; default
+/// SettingsRules::widgetEnabledByDefault (true but for the disks and the sensors).
 inline QString widgetEnabled(const QString& widgetID) {
     return QStringLiteral("widget.") + widgetID + QStringLiteral(".enabled");
 }

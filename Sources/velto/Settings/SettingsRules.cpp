@@ -20,6 +20,10 @@ bool objectAsBool(const std::optional<QJsonValue>& stored, bool fallback) {
     return fallback;
 }
 
+bool widgetEnabledByDefault(const QString& widgetID) {
+    return widgetID != QLatin1String("disk") && widgetID != QLatin1String("sensors");
+}
+
 double refreshInterval(const std::optional<QJsonValue>& stored) {
     const double seconds = stored && stored->isDouble() ? stored->toDouble() : 0.0;
     // JSON has no infinity: a non-finite value written now would read back as

@@ -20,6 +20,15 @@ inline constexpr double kLongestTimerInterval = 24 * 60 * 60;
 bool objectAsBool(const std::optional<QJsonValue>& stored, bool fallback);
 
 /**
+ * Whether the widget @p widgetID is on while nothing is stored for it. Every widget is,
+ * but the disks' and the sensors' of the built-in bundles: with the processor, memory,
+ * graphics, network and (on a laptop) battery items the bar is full enough, and these
+ * two are one switch away in the settings window. The battery's is on, since its bundle
+ * makes it only where a battery is, and a laptop's user wants to see the charge.
+ */
+bool widgetEnabledByDefault(const QString& widgetID);
+
+/**
  * The stored number of seconds. Absence and other types read as 0; anything
  * not greater than 0, or not finite, reads as kDefaultRefreshInterval; a
  * positive number below kMinimumRefreshInterval reads as that minimum, so a

@@ -17,7 +17,7 @@ SettingsStore::~SettingsStore() = default;
 
 bool SettingsStore::isEnabled(const QString& widgetID) const {
     return SettingsRules::objectAsBool(m_defaults.value(SettingsKeys::widgetEnabled(widgetID)),
-                                       true);
+                                       SettingsRules::widgetEnabledByDefault(widgetID));
 }
 
 void SettingsStore::setEnabled(bool enabled, const QString& widgetID) {

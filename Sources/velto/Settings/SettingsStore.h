@@ -32,7 +32,7 @@ public:
 
     platform::UserDefaults& defaults() const { return m_defaults; }
 
-    /// "widget.<id>.enabled"; true unless a Bool false is stored.
+    /// "widget.<id>.enabled": the Bool stored, else SettingsRules::widgetEnabledByDefault.
     bool isEnabled(const QString& widgetID) const;
     void setEnabled(bool enabled, const QString& widgetID);
 

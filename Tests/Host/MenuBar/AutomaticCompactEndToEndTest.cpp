@@ -42,7 +42,7 @@ TEST(AutomaticCompactEndToEndTest, TooNarrowAScreenGetsTheCombinedItemUntilTheDi
     sincePresent.start();
     controller.present({gauge("cpu", 110, "CPU 37%"), gauge("ram", 110, "RAM 61%"),
                         gauge("gpu", 110, "GPU 12%"), gauge("network", 110, "\u2193 1.2 KB/s"),
-                        gauge("disk", 110, "Disk 40%")});
+                        gauge("uptime", 110, "Up 3 days")});
     QCoreApplication::sendPostedEvents();
     const std::optional<QRectF> gear = controller.settingsItem()->frame();
     ASSERT_TRUE(gear);
@@ -72,6 +72,6 @@ TEST(AutomaticCompactEndToEndTest, TooNarrowAScreenGetsTheCombinedItemUntilTheDi
     EXPECT_FALSE(controller.isAutoCombined());
     EXPECT_TRUE(controller.settingsItem()->isVisible());
     EXPECT_FALSE(controller.combinedItem()->isVisible());
-    for (const char* id : {"cpu", "ram", "gpu", "network", "disk"})
+    for (const char* id : {"cpu", "ram", "gpu", "network", "uptime"})
         EXPECT_TRUE(controller.slot(QString::fromLatin1(id))->item->isVisible()) << id;
 }

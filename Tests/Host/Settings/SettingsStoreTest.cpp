@@ -69,6 +69,9 @@ TEST_F(SettingsStoreTest, FreshDomainReadsTheDefaultsWithoutWritingAnything) {
     EXPECT_EQ(m_store.refreshInterval(), 1.0);
     EXPECT_TRUE(m_store.isEnabled(QStringLiteral("cpu")));
     EXPECT_TRUE(m_store.isEnabled(QStringLiteral("never seen")));
+    EXPECT_TRUE(m_store.isEnabled(QStringLiteral("battery")));
+    EXPECT_FALSE(m_store.isEnabled(QStringLiteral("disk"))) << "off until switched on";
+    EXPECT_FALSE(m_store.isEnabled(QStringLiteral("sensors")));
     EXPECT_TRUE(m_store.publicIPLookupEnabled());
     EXPECT_FALSE(m_store.compactMenuBar());
     EXPECT_FALSE(m_store.launchAtLoginEnabled());
@@ -77,11 +80,14 @@ TEST_F(SettingsStoreTest, FreshDomainReadsTheDefaultsWithoutWritingAnything) {
 
 TEST_F(SettingsStoreTest, WrongTypesOnDiskReadAsTheDefaults) {
     writeDomain(R"({"widget.cpu.enabled": "no", "widget.ram.enabled": 0, "widget.gpu.enabled": 2,
+                    "widget.disk.enabled": true, "widget.sensors.enabled": "yes",
                     "publicIPLookupEnabled": "false", "refreshInterval": "5",
                     "compactMenuBar": "true", "combineMenuBarItems": true})");
     EXPECT_TRUE(m_store.isEnabled(QStringLiteral("cpu")));
     EXPECT_FALSE(m_store.isEnabled(QStringLiteral("ram")));
     EXPECT_TRUE(m_store.isEnabled(QStringLiteral("gpu")));
+    EXPECT_TRUE(m_store.isEnabled(QStringLiteral("disk"))) << "switched on";
+    EXPECT_FALSE(m_store.isEnabled(QStringLiteral("sensors"))) << "text reads as its default";
     EXPECT_TRUE(m_store.publicIPLookupEnabled());
     EXPECT_EQ(m_store.refreshInterval(), 1.0);
     EXPECT_FALSE(m_store.compactMenuBar()) << "the text under the new key hides the older key";
