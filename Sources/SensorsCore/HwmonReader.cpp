@@ -203,6 +203,12 @@ void HwmonReader::rescan() {
 }
 
 std::vector<SensorChip> HwmonReader::read() {
+    std::vector<SensorChip> chips;
+    read(chips);
+    return chips;
+}
+
+void HwmonReader::read(std::vector<SensorChip>& chips) {
     if (!m_scanned || m_readsSinceScan >= m_rescanEvery) {
         rescan();
         m_scanned = true;
@@ -210,12 +216,14 @@ std::vector<SensorChip> HwmonReader::read() {
     }
     ++m_readsSinceScan;
 
-    std::vector<SensorChip> chips;
-    chips.reserve(m_devices.size());
+    std::size_t chipCount = 0;
     bool gone = false;
     for (Device& device : m_devices) {
-        SensorChip chip{device.driver, device.key, {}};
-        chip.sensors.reserve(device.inputs.size());
+        if (chipCount == chips.size()) {
+            chips.emplace_back();
+        }
+        SensorChip& chip = chips[chipCount];
+        std::size_t sensorCount = 0;
         for (Input& input : device.inputs) {
             const std::optional<std::string_view> text = input.file.read(gone);
             if (!text) {
@@ -227,17 +235,28 @@ std::vector<SensorChip> HwmonReader::read() {
             if (!value) {
                 continue;
             }
-            chip.sensors.push_back(Sensor{input.kind, input.attribute, input.key, input.label,
-                                          *value, input.critical});
+            if (sensorCount == chip.sensors.size()) {
+                chip.sensors.emplace_back();
+            }
+            Sensor& sensor = chip.sensors[sensorCount++];
+            sensor.kind = input.kind;
+            sensor.attribute.assign(input.attribute);
+            sensor.key.assign(input.key);
+            sensor.label.assign(input.label);
+            sensor.value = *value;
+            sensor.critical = input.critical;
         }
-        if (!chip.sensors.empty()) {
-            chips.push_back(std::move(chip));
+        chip.sensors.resize(sensorCount);
+        if (sensorCount > 0) {
+            chip.driver.assign(device.driver);
+            chip.key.assign(device.key);
+            ++chipCount;
         }
     }
+    chips.resize(chipCount);
     if (gone) {
         m_scanned = false; // walk the folder again on the next read
     }
-    return chips;
 }
 
 } // namespace velto

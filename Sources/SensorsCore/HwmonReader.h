@@ -32,6 +32,8 @@ public:
     /// vanished file) or whose figure is absurd is left out of this read only; a chip
     /// left with no sensor is left out too.
     std::vector<SensorChip> read();
+    /// Like read(), into @p chips, whose vectors and texts are reused where they fit.
+    void read(std::vector<SensorChip>& chips);
 
     /// Whether a temperature under @p rootFolder reads well now: a machine without one has
     /// nothing for the sensors gauge to show.

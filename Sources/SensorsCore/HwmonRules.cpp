@@ -11,13 +11,20 @@ constexpr double kLowestCelsius = -40.0;
 constexpr double kHighestCelsius = 150.0;
 constexpr double kHighestRpm = 30000.0;
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// By hand: every input read of every tick passes here, and the search of the standard
+// library asks memchr once for each character.
 std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\n\r";
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
     }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
 }
 
 std::optional<std::int64_t> wholeNumber(std::string_view text) {
@@ -34,16 +41,22 @@ bool startsWith(std::string_view text, std::string_view head) {
     return text.substr(0, head.size()) == head;
 }
 
-bool isCpuDriver(std::string_view driver) {
-    return driver == "coretemp" || driver == "k10temp" || driver == "zenpower";
+enum class CpuDriver { None, Intel, Amd };
+
+CpuDriver cpuDriverOf(std::string_view driver) {
+    if (driver == "coretemp") {
+        return CpuDriver::Intel;
+    }
+    return driver == "k10temp" || driver == "zenpower" ? CpuDriver::Amd : CpuDriver::None;
 }
 
-// How well a temperature stands for the CPU package: 0 not at all, higher is better.
-int packageRank(const SensorChip& chip, const Sensor& sensor) {
-    if (sensor.kind != SensorKind::Temperature || !isCpuDriver(chip.driver)) {
+// How well a temperature of a chip of @p driver stands for the CPU package: 0 not at
+// all, higher is better.
+int packageRank(CpuDriver driver, const Sensor& sensor) {
+    if (sensor.kind != SensorKind::Temperature || driver == CpuDriver::None) {
         return 0;
     }
-    if (chip.driver == "coretemp") {
+    if (driver == CpuDriver::Intel) {
         if (sensor.label == "Package id 0") {
             return 3;
         }
@@ -169,12 +182,13 @@ std::optional<SensorPlace> headline(const std::vector<SensorChip>& chips) {
     int bestRank = 0;
     double hottest = 0.0;
     for (std::size_t c = 0; c < chips.size(); ++c) {
+        const CpuDriver driver = cpuDriverOf(chips[c].driver);
         for (std::size_t s = 0; s < chips[c].sensors.size(); ++s) {
             const Sensor& sensor = chips[c].sensors[s];
             if (sensor.kind != SensorKind::Temperature) {
                 continue;
             }
-            const int rank = packageRank(chips[c], sensor);
+            const int rank = packageRank(driver, sensor);
             // The first of the best rank; among the rest, the first of the hottest.
             if (!best || rank > bestRank ||
                 (rank == 0 && bestRank == 0 && sensor.value > hottest)) {

@@ -10,10 +10,9 @@ SensorsMetricsSource::SensorsMetricsSource(std::string_view rootFolder)
 SensorsMetricsSource::~SensorsMetricsSource() = default;
 
 void SensorsMetricsSource::sample() {
-    SensorsSnapshot snapshot;
-    snapshot.chips = m_reader.read();
-    snapshot.headline = HwmonRules::headline(snapshot.chips);
-    publish(std::move(snapshot));
+    m_reader.read(m_next.chips);
+    m_next.headline = HwmonRules::headline(m_next.chips);
+    publishAndRecycle(m_next);
 }
 
 void SensorsMetricsSource::runEnded() {

@@ -28,6 +28,8 @@ private:
     void runEnded() override;
 
     HwmonReader m_reader;
+    // The snapshot published two ticks ago, refilled for the next one.
+    SensorsSnapshot m_next;
 };
 
 } // namespace velto

@@ -2,6 +2,7 @@
 
 #include "Gauges/GaugeKit/FixtureRoot.h"
 #include "SensorsCore/HwmonRules.h"
+#include "SensorsCore/SensorsMetricsSource.h"
 
 #include <QDir>
 #include <cmath>
@@ -105,6 +106,36 @@ TEST_F(HwmonReaderFaultTest, FailingAndAbsurdSensorsAreLeftOutForTheirTickOnly) 
     write("hwmon0/fan1_input", "1000\n");
     EXPECT_EQ(describe(reader.read()), "it8728 it8728: temp1=42 fan1=1000rpm\n")
         << "inputs stay open and are read afresh";
+}
+
+// The source fills the snapshot of two ticks ago again: nothing of that tick may stay.
+TEST_F(HwmonReaderFaultTest, ARefilledSnapshotKeepsNothingOfAnEarlierTick) {
+    write("hwmon0/name", "it8728\n");
+    write("hwmon0/temp1_input", "40000\n");
+    write("hwmon0/temp2_input", "41000\n");
+    write("hwmon0/fan1_input", "900\n");
+    write("hwmon1/name", "nvme\n");
+    write("hwmon1/temp1_input", "35000\n");
+    SensorsMetricsSource source(root.folder());
+    source.start(3600);
+    const auto shown = [&] { return describe(source.latest()->chips); };
+    EXPECT_EQ(shown(), "it8728 it8728: temp1=40 temp2=41 fan1=900rpm\nnvme nvme: temp1=35\n");
+
+    write("hwmon0/temp2_input", "");
+    write("hwmon1/temp1_input", "");
+    source.tick();
+    EXPECT_EQ(shown(), "it8728 it8728: temp1=40 fan1=900rpm\n");
+    source.tick(); // into the first tick's snapshot, which had one more of each
+    EXPECT_EQ(shown(), "it8728 it8728: temp1=40 fan1=900rpm\n");
+    EXPECT_EQ(source.latest()->headline, (SensorPlace{0, 0}));
+
+    write("hwmon0/temp1_input", "");
+    write("hwmon0/fan1_input", "");
+    write("hwmon1/temp1_input", "36000\n");
+    source.tick();
+    source.tick();
+    EXPECT_EQ(shown(), "nvme nvme: temp1=36\n") << "the second chip takes the first's place";
+    EXPECT_EQ(source.latest()->headline, (SensorPlace{0, 0}));
 }
 
 TEST_F(HwmonReaderFaultTest, AnInputThatCannotBeReadIsLeftOut) {

@@ -76,6 +76,20 @@ protected:
         ++m_publications;
     }
 
+    /// Like publish(), but hands the snapshot it replaces back in @p snapshot (empty
+    /// before the first), so that a source can fill it again for its next reading and
+    /// keep the memory its vectors and texts hold instead of allocating them each tick.
+    void publishAndRecycle(Snapshot& snapshot) {
+        notifyWillChange();
+        if (m_latest) {
+            std::swap(*m_latest, snapshot);
+        } else {
+            m_latest = std::move(snapshot);
+            snapshot = Snapshot{};
+        }
+        ++m_publications;
+    }
+
 private:
     std::optional<Snapshot> m_latest;
     std::uint64_t m_publications = 0;
