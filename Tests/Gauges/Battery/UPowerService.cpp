@@ -1,0 +1,176 @@
+#include "UPowerService.h"
+
+#include "Support/TestEnvironment.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QStandardPaths>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace velto::test {
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.UPower");
+const QString kPath = QStringLiteral("/org/freedesktop/UPower");
+
+std::unique_ptr<QProcess>& busDaemon() {
+    static std::unique_ptr<QProcess> daemon;
+    return daemon;
+}
+
+bool serviceOnBus() {
+    QDBusConnectionInterface* bus = QDBusConnection::systemBus().interface();
+    return bus && bus->isServiceRegistered(kService).value();
+}
+
+QString python() {
+    // Debian's own python3 first: a python3 earlier on PATH may lack Debian's modules.
+    for (const QString& candidate :
+         {QStringLiteral("/usr/bin/python3"), QStandardPaths::findExecutable("python3")}) {
+        if (candidate.isEmpty())
+            continue;
+        QProcess probe;
+        probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
+        if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit &&
+            probe.exitCode() == 0)
+            return candidate;
+    }
+    return {};
+}
+
+} // namespace
+
+UPowerService::~UPowerService() {
+    stop();
+}
+
+bool UPowerService::startSystemBus() {
+    if (busDaemon())
+        return true;
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        return false;
+    // A socket by path in the sandbox: the bus is the test's alone.
+    const QString socket = makeTempFolder(QStringLiteral("system-bus")) + QStringLiteral("/bus");
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                            QStringLiteral("--address=unix:path=") + socket,
+                            QStringLiteral("--print-address=1")});
+    if (!process->waitForStarted(10000) || !process->waitForReadyRead(10000))
+        return false;
+    const QByteArray address = process->readLine().trimmed();
+    if (address.isEmpty())
+        return false;
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
+    busDaemon() = std::move(process);
+    return QDBusConnection::systemBus().isConnected();
+}
+
+void UPowerService::stopSystemBus() {
+    if (std::unique_ptr<QProcess>& daemon = busDaemon()) {
+        daemon->terminate();
+        daemon->waitForFinished(10000);
+        daemon.reset();
+    }
+}
+
+bool UPowerService::start() {
+    const QString program = python();
+    if (program.isEmpty() || !busDaemon())
+        return false;
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(program,
+                    {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
+                     QStringLiteral("--template"), QStringLiteral("upower")});
+    if (!m_process.waitForStarted(10000))
+        return false;
+    QDeadlineTimer deadline(20000);
+    while (!serviceOnBus()) {
+        if (deadline.hasExpired() || m_process.state() != QProcess::Running)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+void UPowerService::stop() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000)) {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    QDeadlineTimer deadline(10000);
+    while (serviceOnBus() && !deadline.hasExpired())
+        QTest::qWait(20);
+}
+
+QString UPowerService::mockCall(const QString& method, const QVariantList& args,
+                                const QString& path) const {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, path, QStringLiteral("org.freedesktop.DBus.Mock"), method);
+    call.setArguments(args);
+    const QDBusMessage reply = QDBusConnection::systemBus().call(call);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+        << method.toStdString() << ": " << reply.errorMessage().toStdString();
+    return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
+}
+
+QString UPowerService::addDischargingBattery(const QString& name, const QString& model,
+                                             double percentage, qint64 secondsToEmpty) const {
+    return mockCall(QStringLiteral("AddDischargingBattery"),
+                    {name, model, percentage, secondsToEmpty});
+}
+
+QString UPowerService::addChargingBattery(const QString& name, const QString& model,
+                                          double percentage, qint64 secondsToFull) const {
+    return mockCall(QStringLiteral("AddChargingBattery"), {name, model, percentage, secondsToFull});
+}
+
+QString UPowerService::addAC(const QString& name) const {
+    return mockCall(QStringLiteral("AddAC"), {name, QStringLiteral("Mains")});
+}
+
+void UPowerService::setProperties(const QString& path, const QVariantMap& properties) const {
+    // The template's devices carry only some of the properties: add the others first.
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("GetAll"));
+    get << QStringLiteral("org.freedesktop.UPower.Device");
+    const QDBusMessage reply = QDBusConnection::systemBus().call(get);
+    const QVariantMap present = reply.arguments().isEmpty()
+                                    ? QVariantMap()
+                                    : qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+    for (auto it = properties.begin(); it != properties.end(); ++it) {
+        if (!present.contains(it.key()))
+            mockCall(QStringLiteral("AddProperty"),
+                     {QStringLiteral("org.freedesktop.UPower.Device"), it.key(),
+                      QVariant::fromValue(QDBusVariant(it.value()))},
+                     path);
+    }
+    mockCall(QStringLiteral("SetDeviceProperties"),
+             {QVariant::fromValue(QDBusObjectPath(path)), properties});
+}
+
+void UPowerService::removeDevice(const QString& path) const {
+    mockCall(QStringLiteral("RemoveDevice"), {QVariant::fromValue(QDBusObjectPath(path))});
+}
+
+void UPowerService::setupDisplayDevice(uint state, double percentage, double energy,
+                                       double energyFull, double energyRate, qint64 timeToEmpty,
+                                       qint64 timeToFull) const {
+    mockCall(QStringLiteral("SetupDisplayDevice"),
+             {uint(2), state, percentage, energy, energyFull, energyRate, timeToEmpty, timeToFull,
+              true, QString(), uint(1)});
+}
+
+} // namespace velto::test
