@@ -22,7 +22,7 @@ namespace velto {
 class PowerSupplyReader {
 public:
     /// Reads under @p rootFolder, walking the folder again every @p rescanEvery reads.
-    explicit PowerSupplyReader(std::string_view rootFolder, unsigned rescanEvery = 60);
+    explicit PowerSupplyReader(std::string_view rootFolder, unsigned rescanEvery = 300);
     ~PowerSupplyReader();
     PowerSupplyReader(const PowerSupplyReader&) = delete;
     PowerSupplyReader& operator=(const PowerSupplyReader&) = delete;
