@@ -4,13 +4,10 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
 #include <QStandardPaths>
-#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -25,31 +22,7 @@ std::unique_ptr<QProcess>& busDaemon() {
     return daemon;
 }
 
-bool serviceOnBus() {
-    QDBusConnectionInterface* bus = QDBusConnection::systemBus().interface();
-    return bus && bus->isServiceRegistered(kService).value();
-}
-
-QString python() {
-    // Debian's own python3 first: a python3 earlier on PATH may lack Debian's modules.
-    for (const QString& candidate :
-         {QStringLiteral("/usr/bin/python3"), QStandardPaths::findExecutable("python3")}) {
-        if (candidate.isEmpty())
-            continue;
-        QProcess probe;
-        probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
-        if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit &&
-            probe.exitCode() == 0)
-            return candidate;
-    }
-    return {};
-}
-
 } // namespace
-
-UPowerService::~UPowerService() {
-    stop();
-}
 
 bool UPowerService::startSystemBus() {
     if (busDaemon())
@@ -83,35 +56,9 @@ void UPowerService::stopSystemBus() {
 }
 
 bool UPowerService::start() {
-    const QString program = python();
-    if (program.isEmpty() || !busDaemon())
-        return false;
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(program,
-                    {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
-                     QStringLiteral("--template"), QStringLiteral("upower")});
-    if (!m_process.waitForStarted(10000))
-        return false;
-    QDeadlineTimer deadline(20000);
-    while (!serviceOnBus()) {
-        if (deadline.hasExpired() || m_process.state() != QProcess::Running)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-void UPowerService::stop() {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(10000)) {
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-    QDeadlineTimer deadline(10000);
-    while (serviceOnBus() && !deadline.hasExpired())
-        QTest::qWait(20);
+    return busDaemon() && m_service.start(QDBusConnection::systemBus(), kService,
+                                          {QStringLiteral("--system"), QStringLiteral("--template"),
+                                           QStringLiteral("upower")});
 }
 
 QString UPowerService::mockCall(const QString& method, const QVariantList& args,

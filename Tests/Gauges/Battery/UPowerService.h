@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/DbusmockService.h"
+
 #include <QProcess>
 #include <QString>
 #include <QVariantMap>
@@ -14,7 +16,6 @@ namespace velto::test {
 class UPowerService {
 public:
     UPowerService() = default;
-    ~UPowerService();
     UPowerService(const UPowerService&) = delete;
     UPowerService& operator=(const UPowerService&) = delete;
 
@@ -28,7 +29,7 @@ public:
     /// is missing or the service did not come.
     bool start();
     /// Stops the service and waits until its name is gone from the bus.
-    void stop();
+    void stop() { m_service.stop(); }
 
     /// The template's devices; each returns the device's object path.
     QString addDischargingBattery(const QString& name, const QString& model, double percentage,
@@ -47,7 +48,7 @@ private:
     QString mockCall(const QString& method, const QVariantList& args,
                      const QString& path = QStringLiteral("/org/freedesktop/UPower")) const;
 
-    QProcess m_process;
+    DbusmockService m_service;
 };
 
 } // namespace velto::test
