@@ -156,6 +156,23 @@ TEST_F(UPowerReaderTest, UPowerAbsentFallsBackToTheKernelsFiles) {
     EXPECT_DOUBLE_EQ(battery->latest()->batteries[0].charge, 0.40);
 }
 
+TEST_F(UPowerReaderTest, AServiceThatHangsIsLeftAloneForAWhile) {
+    m_service.addDischargingBattery(QStringLiteral("battery_BAT0"), QStringLiteral("5B10W13975"),
+                                    42.0, 5400);
+    m_service.hangDeviceList(1.0);
+    auto battery = source("thinkpad-x1");
+    battery->start(3600);
+    ASSERT_TRUE(battery->latest());
+    EXPECT_EQ(battery->latest()->origin, BatteryOrigin::Sysfs) << "no answer in time";
+    EXPECT_DOUBLE_EQ(battery->latest()->batteries.at(0).charge, 0.76);
+    QTest::qWait(1200); // the hung call ends
+    EXPECT_EQ(m_service.deviceListCalls(), 1);
+    for (int tick = 1; tick < UPowerReader::kQuietReadsAfterTimeout; ++tick)
+        battery->tick();
+    EXPECT_EQ(m_service.deviceListCalls(), 1) << "not asked again while it is left alone";
+    EXPECT_EQ(battery->latest()->origin, BatteryOrigin::Sysfs);
+}
+
 TEST_F(UPowerReaderTest, NoServiceOnTheBusAtAll) {
     m_service.stop();
     UPowerReader reader(QDBusConnection::systemBus());

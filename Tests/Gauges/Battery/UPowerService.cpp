@@ -121,3 +121,37 @@ void UPowerService::setupDisplayDevice(uint state, double percentage, double ene
 }
 
 } // namespace velto::test
+
+namespace velto::test {
+
+void UPowerService::hangDeviceList(double seconds) const {
+    mockCall(QStringLiteral("AddMethod"),
+             {QStringLiteral("org.freedesktop.UPower"), QStringLiteral("EnumerateDevices"),
+              QString(), QStringLiteral("ao"),
+              QStringLiteral("import time; time.sleep(%1); ret = []").arg(seconds)});
+}
+
+int UPowerService::deviceListCalls() const {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Mock"),
+                                       QStringLiteral("GetMethodCalls"));
+    call << QStringLiteral("EnumerateDevices");
+    const QDBusMessage reply = QDBusConnection::systemBus().call(call);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return -1;
+    const QDBusArgument calls = reply.arguments().constFirst().value<QDBusArgument>();
+    int count = 0;
+    calls.beginArray();
+    while (!calls.atEnd()) {
+        calls.beginStructure();
+        qulonglong when = 0;
+        QVariantList args;
+        calls >> when >> args;
+        calls.endStructure();
+        ++count;
+    }
+    calls.endArray();
+    return count;
+}
+
+} // namespace velto::test

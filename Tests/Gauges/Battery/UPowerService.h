@@ -40,6 +40,10 @@ public:
     /// Sets, or adds, the device's properties.
     void setProperties(const QString& path, const QVariantMap& properties) const;
     void removeDevice(const QString& path) const;
+    /// Makes EnumerateDevices answer only after @p seconds: a service that hangs.
+    void hangDeviceList(double seconds) const;
+    /// How many times EnumerateDevices was called.
+    int deviceListCalls() const;
     /// Sets the display device, the service's sum of its batteries.
     void setupDisplayDevice(uint state, double percentage, double energy, double energyFull,
                             double energyRate, qint64 timeToEmpty, qint64 timeToFull) const;
