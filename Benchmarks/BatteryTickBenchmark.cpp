@@ -5,6 +5,7 @@
 // own line.
 #include "BatteryCore/BatteryMetricsSource.h"
 #include "BatteryCore/PowerSupplyRules.h"
+#include "Support/BareFileRead.h"
 #include "Support/RatioRun.h"
 
 #include <QCoreApplication>
@@ -37,21 +38,7 @@ std::vector<int> openFiles() {
 }
 
 void BM_BareBatteryFileReads(benchmark::State& state) {
-    const std::vector<int> fds = openFiles();
-    if (fds.empty()) {
-        state.SkipWithError("no battery files");
-        return;
-    }
-    char text[64];
-    for (auto _ : state) {
-        for (const int fd : fds) {
-            benchmark::DoNotOptimize(::pread(fd, text, sizeof text, 0));
-        }
-        benchmark::DoNotOptimize(text);
-    }
-    for (const int fd : fds) {
-        ::close(fd);
-    }
+    velto::bench::keptFileReads(state, openFiles(), "no battery files");
 }
 BENCHMARK(BM_BareBatteryFileReads)->Repetitions(kRepetitions);
 
