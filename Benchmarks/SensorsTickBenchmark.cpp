@@ -3,6 +3,7 @@
 // machine's own hwmon devices, or a laptop's tree from the tests' fixtures on a machine
 // without any. Prints the ratio of the medians on its own line.
 #include "SensorsCore/SensorsMetricsSource.h"
+#include "Support/BareFileRead.h"
 #include "Support/RatioRun.h"
 
 #include <QCoreApplication>
@@ -71,21 +72,7 @@ std::vector<int> openInputs() {
 }
 
 void BM_BareHwmonInputReads(benchmark::State& state) {
-    const std::vector<int> fds = openInputs();
-    if (fds.empty()) {
-        state.SkipWithError("no hwmon inputs");
-        return;
-    }
-    char text[64];
-    for (auto _ : state) {
-        for (const int fd : fds) {
-            benchmark::DoNotOptimize(::pread(fd, text, sizeof text, 0));
-        }
-        benchmark::DoNotOptimize(text);
-    }
-    for (const int fd : fds) {
-        ::close(fd);
-    }
+    velto::bench::keptFileReads(state, openInputs(), "no hwmon inputs");
 }
 BENCHMARK(BM_BareHwmonInputReads)->Repetitions(kRepetitions);
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace velto::bench {
 
@@ -40,6 +41,26 @@ inline void bareFileReads(benchmark::State& state, const char* path) {
         }
         benchmark::DoNotOptimize(total);
         benchmark::DoNotOptimize(buffer.data());
+    }
+}
+
+/// The floor under a gauge that keeps its small files open: one read of each of @p fds
+/// from its start on every iteration, as sysfs answers afresh each time. Closes them at
+/// the end; a run without a file is skipped, saying @p none.
+inline void keptFileReads(benchmark::State& state, const std::vector<int>& fds, const char* none) {
+    if (fds.empty()) {
+        state.SkipWithError(none);
+        return;
+    }
+    char text[64];
+    for (auto _ : state) {
+        for (const int fd : fds) {
+            benchmark::DoNotOptimize(::pread(fd, text, sizeof text, 0));
+        }
+        benchmark::DoNotOptimize(text);
+    }
+    for (const int fd : fds) {
+        ::close(fd);
     }
 }
 

@@ -108,6 +108,27 @@ void drawInternalDrive(QPainter& painter) {
     painter.drawEllipse(QPointF(11.8, 10.8), 1.0, 1.0);
 }
 
+// A battery lying on its side: a rounded case with the terminal's nub on the right and
+// a filled charge inside; charging, a lightning bolt cut out of the charge instead.
+void drawBattery(QPainter& painter, bool charging) {
+    painter.setPen(strokePen(kThin));
+    painter.drawRoundedRect(QRectF(1.2, 4.2, 12, 7.6), 1.8, 1.8);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawRoundedRect(QRectF(13.9, 6.4, 1.5, 3.2), 0.6, 0.6);
+    painter.drawRoundedRect(QRectF(3, 6, 8.4, 4), 0.6, 0.6);
+    if (charging) {
+        const std::array<QPointF, 6> bolt{QPointF(8.4, 4.6),  QPointF(5.4, 8.4), QPointF(7.4, 8.4),
+                                          QPointF(6.6, 11.4), QPointF(9.6, 7.6), QPointF(7.6, 7.6)};
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.setPen(QPen(Qt::black, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolygon(bolt.data(), static_cast<int>(bolt.size()));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setPen(Qt::NoPen);
+        painter.drawPolygon(bolt.data(), static_cast<int>(bolt.size()));
+    }
+}
+
 using Drawing = void (*)(QPainter&);
 
 Drawing drawingFor(const QString& name) {
@@ -127,6 +148,10 @@ Drawing drawingFor(const QString& name) {
         return drawThermometer;
     if (name == QLatin1String("internaldrive"))
         return drawInternalDrive;
+    if (name == QLatin1String("battery"))
+        return [](QPainter& painter) { drawBattery(painter, false); };
+    if (name == QLatin1String("battery.charging"))
+        return [](QPainter& painter) { drawBattery(painter, true); };
     return nullptr;
 }
 

@@ -2,23 +2,15 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
-#include <QTest>
 
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-
-bool serverOnBus() {
-    return QDBusConnection::sessionBus().interface()->isServiceRegistered(kService).value();
-}
 
 QDBusMessage mockCall(const QString& method) {
     return QDBusMessage::createMethodCall(kService, kPath,
@@ -27,58 +19,20 @@ QDBusMessage mockCall(const QString& method) {
 
 } // namespace
 
-QString NotificationServer::python() {
-    // Debian's own python3 first: a python3 earlier on PATH may lack Debian's modules.
-    QStringList candidates{QStringLiteral("/usr/bin/python3")};
-    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (!onPath.isEmpty())
-        candidates << onPath;
-    for (const QString& candidate : candidates) {
-        QProcess probe;
-        probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
-        if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit &&
-            probe.exitCode() == 0)
-            return candidate;
-    }
-    return {};
-}
-
 NotificationServer::~NotificationServer() {
     stop();
 }
 
 bool NotificationServer::start(const QStringList& capabilities) {
-    const QString program = python();
-    if (program.isEmpty())
-        return false;
     const QJsonObject parameters{{QStringLiteral("capabilities"), capabilities.join(u' ')}};
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(program,
-                    {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                     QStringLiteral("notification_daemon"), QStringLiteral("-p"),
-                     QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact))});
-    if (!m_process.waitForStarted(10000))
-        return false;
-    QDeadlineTimer deadline(20000);
-    while (!serverOnBus()) {
-        if (deadline.hasExpired() || m_process.state() != QProcess::Running)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
+    return m_service.start(
+        QDBusConnection::sessionBus(), kService,
+        {QStringLiteral("--template"), QStringLiteral("notification_daemon"), QStringLiteral("-p"),
+         QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact))});
 }
 
 void NotificationServer::stop() {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(10000)) {
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-    QDeadlineTimer deadline(10000);
-    while (serverOnBus() && !deadline.hasExpired())
-        QTest::qWait(20);
+    m_service.stop();
 }
 
 QList<QVariantList> NotificationServer::calls(const QString& method) const {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "Support/DbusmockService.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -22,7 +23,7 @@ public:
     };
 
     /// The python3 that can run dbusmock, or an empty text where none can.
-    static QString python();
+    static QString python() { return velto::test::DbusmockService::python(); }
 
     NotificationServer() = default;
     ~NotificationServer();
@@ -44,5 +45,5 @@ private:
     QList<QVariantList> calls(const QString& method) const;
     void emitSignal(const QString& name, const QString& signature, const QVariantList& args) const;
 
-    QProcess m_process;
+    velto::test::DbusmockService m_service;
 };

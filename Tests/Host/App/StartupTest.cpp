@@ -28,6 +28,7 @@ const QString kAutoApprovedAdHoc = QStringLiteral(
 /// The widget line for the built-in bundles that this build packaged, plus @p extra ids.
 QString widgetLine(const QStringList& extra = {}) {
     static const QList<QPair<QString, QString>> builtIns{
+        {QStringLiteral("BatteryGauge"), QStringLiteral("battery")},
         {QStringLiteral("CPUGauge"), QStringLiteral("cpu")},
         {QStringLiteral("DiskGauge"), QStringLiteral("disk")},
         {QStringLiteral("GPUGauge"), QStringLiteral("gpu")},
@@ -48,9 +49,21 @@ QString widgetLine(const QStringList& extra = {}) {
                     return true;
         return false;
     }();
+    // The battery gauge makes its widget only on a computer with a battery of its own.
+    const bool battery = [] {
+        for (const QFileInfo& supply : QDir(QStringLiteral("/sys/class/power_supply"))
+                                           .entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (QFile type(supply.absoluteFilePath() + QStringLiteral("/type")),
+                scope(supply.absoluteFilePath() + QStringLiteral("/scope"));
+                type.open(QIODevice::ReadOnly) && type.readAll().trimmed() == "Battery" &&
+                (!scope.open(QIODevice::ReadOnly) || scope.readAll().trimmed() != "Device"))
+                return true;
+        return false;
+    }();
     for (const auto& [bundle, id] : builtIns)
         if (QFileInfo::exists(plugins + bundle + QStringLiteral(".bundle")) &&
-            (id != QLatin1String("sensors") || sensors))
+            (id != QLatin1String("sensors") || sensors) &&
+            (id != QLatin1String("battery") || battery))
             ids.append(id);
     ids.sort();
     return QStringLiteral("SMOKE_TEST_LOADED_WIDGET_IDS: ") + ids.join(QLatin1Char(','));
