@@ -112,23 +112,33 @@ void DrmCardReader::read(std::vector<DrmCard>& into) {
     char text[32];
     for (const unsigned number : m_cards) {
         DrmCard card;
-        std::snprintf(path, sizeof path, "card%u/device/driver", number);
-        card.driver = linkName(drmFolder, path);
-        card.name =
-            card.driver.empty()
-                ? QStringLiteral("card%1").arg(number)
-                : QString::fromUtf8(card.driver.data(), static_cast<qsizetype>(card.driver.size()));
-        std::snprintf(path, sizeof path, "card%u/device", number);
-        card.pciAddress = linkName(drmFolder, path);
         std::snprintf(path, sizeof path, "card%u/device/gpu_busy_percent", number);
         if (const std::optional<std::string_view> content = readSmallFile(drmFolder, path, text)) {
             card.busy = GPUCalculator::utilization(DrmStatistics::fromBusyPercent(*content));
         }
-        std::snprintf(path, sizeof path, "card%u/device/mem_info_vram_used", number);
-        card.memoryUsedBytes = byteCount(drmFolder, path);
-        if (card.memoryUsedBytes) {
+        std::snprintf(path, sizeof path, "card%u/device/driver", number);
+        card.driver = linkName(drmFolder, path);
+        const bool byClients = !card.busy && DrmStatistics::printsEngineUsage(card.driver);
+        // A card with neither a counter nor clients that tell their engine time (a virtual
+        // GPU, a display-only device) has nothing to show.
+        if (!card.busy && !byClients) {
+            continue;
+        }
+        card.name =
+            card.driver.empty()
+                ? QStringLiteral("card%1").arg(number)
+                : QString::fromUtf8(card.driver.data(), static_cast<qsizetype>(card.driver.size()));
+        if (byClients) {
+            std::snprintf(path, sizeof path, "card%u/device", number);
+            card.pciAddress = linkName(drmFolder, path);
+        }
+        // Only amdgpu tells its video memory in these files.
+        if (card.driver == "amdgpu") {
+            std::snprintf(path, sizeof path, "card%u/device/mem_info_vram_used", number);
+            card.memoryUsedBytes = byteCount(drmFolder, path);
             std::snprintf(path, sizeof path, "card%u/device/mem_info_vram_total", number);
-            card.memoryTotalBytes = byteCount(drmFolder, path);
+            card.memoryTotalBytes =
+                card.memoryUsedBytes ? byteCount(drmFolder, path) : std::nullopt;
         }
         into.push_back(std::move(card));
     }

@@ -19,7 +19,8 @@ struct DrmCard {
     /// when the link cannot be read.
     std::string driver;
     /// The PCI slot of its device, the last part of its device link ("0000:03:00.0"), as
-    /// the DRM clients' drm-pdev names it; empty when the link cannot be read.
+    /// the DRM clients' drm-pdev names it; read only for a card without a busy figure,
+    /// which its clients measure, and empty when the link cannot be read.
     std::string pciAddress;
     /// The name it is shown by: its driver, or "card<N>" without one.
     QString name;
@@ -51,8 +52,9 @@ public:
     /// test gives its own.
     explicit DrmCardReader(std::string_view rootFolder, Clock now = {});
 
-    /// Appends every card to @p into, in card-number order; nothing when the folder is
-    /// missing.
+    /// Appends to @p into, in card-number order, every card with a busy figure or whose
+    /// driver's clients tell their engine time (DrmStatistics::printsEngineUsage());
+    /// nothing when the folder is missing.
     void read(std::vector<DrmCard>& into);
 
 private:
