@@ -90,8 +90,12 @@ void GPUDetailView::refresh() {
     m_onlyOwnProcesses->setVisible(fraction && m_source->latest()->onlyOwnProcesses);
     m_utilization->setVisible(fraction.has_value());
     m_accelerators->setVisible(fraction.has_value());
+    const bool measuring =
+        !fraction && m_source && m_source->latest() && m_source->latest()->measuring;
+    m_notReported->setText(measuring ? GPUGaugeFormat::measuringText()
+                                     : GPUGaugeFormat::notReportedText());
     m_notReported->setVisible(!fraction);
-    m_explanation->setVisible(!fraction);
+    m_explanation->setVisible(!fraction && !measuring);
     if (fraction) {
         m_utilization->setText(GPUGaugeFormat::utilizationText(*fraction));
         showAccelerators(m_source->latest()->accelerators);

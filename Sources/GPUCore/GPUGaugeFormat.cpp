@@ -32,6 +32,10 @@ QString onlyOwnProcessesText() {
     return QStringLiteral("Counts only your own processes.");
 }
 
+QString measuringText() {
+    return QStringLiteral("Measuring\u2026");
+}
+
 QString notReportedText() {
     return QStringLiteral("Not reported on this computer.");
 }

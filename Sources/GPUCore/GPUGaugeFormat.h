@@ -21,6 +21,9 @@ QString memoryText(std::uint64_t usedBytes, std::optional<std::uint64_t> totalBy
 /// The note under the list when a figure was added up from the processes' GPU clients
 /// and other users' processes could not be read.
 QString onlyOwnProcessesText();
+/// The line the detail view shows in place of the not-reported line while a card's
+/// figure waits for its second reading.
+QString measuringText();
 /// The line the detail view shows when no accelerator reports a value.
 QString notReportedText();
 /// The caption below it that says why that happens.

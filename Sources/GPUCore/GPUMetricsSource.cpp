@@ -66,6 +66,10 @@ void GPUMetricsSource::addCards(GPUSnapshot& snapshot) {
             snapshot.accelerators.push_back(
                 acceleratorOf(card, DrmStatistics::cardLoad(loads, card.pciAddress, card.driver)));
             snapshot.onlyOwnProcesses = snapshot.onlyOwnProcesses || now.someProcessesUnread;
+        } else if (now.taken && measuredByClients(card)) {
+            // Its figure comes with the next reading; until then the card is not one
+            // that reports nothing.
+            snapshot.measuring = true;
         }
     }
 }

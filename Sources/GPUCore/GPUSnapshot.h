@@ -25,7 +25,8 @@ struct GPUAccelerator {
 /// accelerators in reading order (DRM cards by number, then NVIDIA GPUs).
 /// onlyOwnProcesses is set when a card's figure was added up from its DRM clients and
 /// the processes of other users could not be read: the figure then covers only this
-/// user's.
+/// user's. measuring is set while such a card has no figure yet because there is no
+/// interval to measure: the first reading of a run.
 struct GPUSnapshot {
     using Clock = std::chrono::system_clock;
 
@@ -33,6 +34,7 @@ struct GPUSnapshot {
     Clock::time_point timestamp;
     std::vector<GPUAccelerator> accelerators;
     bool onlyOwnProcesses = false;
+    bool measuring = false;
 
     friend bool operator==(const GPUSnapshot&, const GPUSnapshot&) = default;
 };

@@ -103,11 +103,22 @@ TEST_F(GPUClientLoadTest, AnAmdCardWithoutItsCounterFromItsOwnClientsOnly) {
     };
     descriptor(100, 5, "amdgpu-game-a.txt"); // a card at 0000:03:00.0, not this one
     descriptorText(101, 7, atThisCard(test::fdinfoFixture("amdgpu-game-a.txt")));
+    GPUDetailView view(source);
+    const auto* notReported = view.findChild<QLabel*>(QStringLiteral("notReported"));
     source->start(3600);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(source->latest()->accelerators.empty());
+    EXPECT_TRUE(source->latest()->measuring);
+    // Not the "not reported here" line and its talk of virtual machines: a figure comes.
+    EXPECT_EQ(notReported->text(), QStringLiteral("Measuring\u2026"));
+    EXPECT_FALSE(view.findChild<QLabel*>(QStringLiteral("explanation"))->isVisibleTo(&view));
+    view.resize(view.sizeHint());
+    EXPECT_TRUE(
+        view.grab().toImage().save(test::renderPath(QStringLiteral("gpu-detail-measuring.png"))));
     descriptor(100, 5, "amdgpu-game-b.txt");
     descriptorText(101, 7, atThisCard(test::fdinfoFixture("amdgpu-game-b.txt")));
     const GPUSnapshot& snapshot = tick();
+    EXPECT_FALSE(snapshot.measuring);
     ASSERT_EQ(snapshot.accelerators.size(), 1u);
     EXPECT_NEAR(snapshot.accelerators[0].utilization, 0.3, 1e-9)
         << "300 ms of gfx in one second; the other card's 300 ms are not added";
