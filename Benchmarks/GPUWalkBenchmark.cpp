@@ -33,6 +33,7 @@ constexpr const char* kFixtureList = "BM_ListFixtureDrmClass";
 constexpr const char* kFixtureWalk = "BM_GPUWalkFixture";
 constexpr const char* kClientsFloor = "BM_ReadCardAndClientFiles";
 constexpr const char* kClientsTick = "BM_GPUTickFromClients";
+constexpr const char* kClientsScan = "BM_DrmClientScan";
 // The ratio compares medians, which a busy machine disturbs far less than single runs.
 constexpr int kRepetitions = 5;
 
@@ -222,6 +223,17 @@ void BM_GPUTickFromClients(benchmark::State& state) {
 }
 BENCHMARK(BM_GPUTickFromClients)->Repetitions(kRepetitions);
 
+// What a tick would cost if it looked at every descriptor of every process, as the scan
+// every DrmClientWalk::kRescanPeriod does: the saving of remembering the descriptors.
+void BM_DrmClientScan(benchmark::State& state) {
+    velto::DrmClientWalk walk(clientsTree().root);
+    for (auto _ : state) {
+        walk.reset();
+        benchmark::DoNotOptimize(walk.read().clients.size());
+    }
+}
+BENCHMARK(BM_DrmClientScan)->Repetitions(kRepetitions);
+
 using RecordingReporter = velto::bench::MedianReporter;
 
 bool printRatio(const RecordingReporter& reporter, const char* walkName, const char* listName,
@@ -269,6 +281,8 @@ int main(int argc, char** argv) {
     printRatio(reporter, kFixtureWalk, kFixtureList, "gpu walk / listing, two-card tree");
     const bool clientsMeasured = printRatio(reporter, kClientsTick, kClientsFloor,
                                             "gpu tick from DRM clients / reading the same files");
+    printRatio(reporter, kClientsScan, kClientsTick,
+               "scan of every process's descriptors / gpu tick from DRM clients");
     removeFixture();
     if (!clientsTree().root.empty()) {
         std::filesystem::remove_all(clientsTree().root);
