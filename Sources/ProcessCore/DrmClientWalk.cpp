@@ -7,13 +7,10 @@
 #include <algorithm>
 #include <charconv>
 #include <dirent.h>
+#include <utility>
 
 namespace velto {
 namespace {
-
-bool before(pid_t pid, int fd, pid_t otherPid, int otherFd) {
-    return pid != otherPid ? pid < otherPid : fd < otherFd;
-}
 
 bool keyLess(const DrmClient& a, const DrmClient& b) {
     return a.key < b.key;
@@ -48,8 +45,8 @@ void DrmClientWalk::rescan() {
         m_someUnread = false;
         return;
     }
-    // Listed in pid order, so that those already known keep their open fdinfo files.
-    std::vector<Descriptor> found;
+    // Put in pid order, so that those already known keep their open fdinfo files.
+    std::vector<std::pair<pid_t, int>> found;
     bool someUnread = false;
     const int procFolder = ::dirfd(folder);
     while (const dirent* entry = ::readdir(folder)) {
@@ -63,27 +60,28 @@ void DrmClientWalk::rescan() {
         const DrmDescriptors::Listing listing = DrmDescriptors::list(procFolder, name, m_found);
         someUnread = someUnread || listing == DrmDescriptors::Listing::NotAllowed;
         for (const int fd : m_found) {
-            found.push_back({pid, fd, ProcFileReader({})});
+            found.emplace_back(pid, fd);
         }
     }
     ::closedir(folder);
-    std::sort(found.begin(), found.end(), [](const Descriptor& a, const Descriptor& b) {
-        return before(a.pid, a.fd, b.pid, b.fd);
-    });
-    for (Descriptor& descriptor : found) {
-        const auto known = std::lower_bound(m_descriptors.begin(), m_descriptors.end(), descriptor,
-                                            [](const Descriptor& a, const Descriptor& b) {
-                                                return before(a.pid, a.fd, b.pid, b.fd);
-                                            });
-        if (known != m_descriptors.end() && known->pid == descriptor.pid &&
-            known->fd == descriptor.fd) {
-            descriptor.fdinfo = std::move(known->fdinfo);
+    std::sort(found.begin(), found.end());
+    std::vector<Descriptor> descriptors;
+    descriptors.reserve(found.size());
+    for (const auto& [pid, fd] : found) {
+        const auto known =
+            std::lower_bound(m_descriptors.begin(), m_descriptors.end(), std::pair(pid, fd),
+                             [](const Descriptor& a, const std::pair<pid_t, int>& b) {
+                                 return std::pair(a.pid, a.fd) < b;
+                             });
+        if (known != m_descriptors.end() && known->pid == pid && known->fd == fd) {
+            descriptors.push_back(std::move(*known));
         } else {
-            descriptor.fdinfo = ProcFileReader(m_procFolder + '/' + std::to_string(descriptor.pid) +
-                                               "/fdinfo/" + std::to_string(descriptor.fd));
+            descriptors.push_back({pid, fd,
+                                   ProcFileReader(m_procFolder + '/' + std::to_string(pid) +
+                                                  "/fdinfo/" + std::to_string(fd))});
         }
     }
-    m_descriptors = std::move(found);
+    m_descriptors = std::move(descriptors);
     m_someUnread = someUnread;
 }
 
