@@ -42,21 +42,22 @@ std::optional<std::string_view> readSmallFile(int folder, const char* path, char
     return std::string_view(buffer, length);
 }
 
-// The name of the driver bound to card @p card, the last part of its device/driver
-// link ("amdgpu", "i915"); "card<N>" when the link cannot be read.
-QString driverName(int folder, unsigned card) {
-    char path[64];
-    std::snprintf(path, sizeof path, "card%u/device/driver", card);
+// The last part of the link @p path under @p folder ("amdgpu" for card0/device/driver,
+// "0000:03:00.0" for card0/device); empty when it cannot be read.
+std::string linkName(int folder, const char* path) {
     char target[256];
     const ssize_t length = ::readlinkat(folder, path, target, sizeof target);
-    if (length > 0 && static_cast<std::size_t>(length) < sizeof target) {
-        const std::string_view link(target, static_cast<std::size_t>(length));
-        const std::string_view name = link.substr(link.rfind('/') + 1);
-        if (!name.empty()) {
-            return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-        }
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) {
+        return {};
     }
-    return QStringLiteral("card%1").arg(card);
+    const std::string_view link(target, static_cast<std::size_t>(length));
+    return std::string(link.substr(link.rfind('/') + 1));
+}
+
+std::optional<std::uint64_t> byteCount(int folder, const char* path) {
+    char text[32];
+    const std::optional<std::string_view> content = readSmallFile(folder, path, text);
+    return content ? DrmStatistics::count(*content) : std::nullopt;
 }
 
 } // namespace
@@ -86,7 +87,7 @@ DIR* DrmCardReader::folder() {
     return m_folder.get();
 }
 
-void DrmCardReader::read(std::vector<GPUAccelerator>& into) {
+void DrmCardReader::read(std::vector<DrmCard>& into) {
     DIR* const drm = folder();
     if (!drm) {
         return;
@@ -106,18 +107,40 @@ void DrmCardReader::read(std::vector<GPUAccelerator>& into) {
     // The folder lists entries in no particular order; card numbers give a fixed one.
     std::sort(m_cards.begin(), m_cards.end());
 
+    const int drmFolder = ::dirfd(drm);
     char path[64];
     char text[32];
-    for (const unsigned card : m_cards) {
-        std::snprintf(path, sizeof path, "card%u/device/gpu_busy_percent", card);
-        const std::optional<std::string_view> content = readSmallFile(::dirfd(drm), path, text);
-        if (!content) {
+    for (const unsigned number : m_cards) {
+        DrmCard card;
+        std::snprintf(path, sizeof path, "card%u/device/gpu_busy_percent", number);
+        if (const std::optional<std::string_view> content = readSmallFile(drmFolder, path, text)) {
+            card.busy = GPUCalculator::utilization(DrmStatistics::fromBusyPercent(*content));
+        }
+        std::snprintf(path, sizeof path, "card%u/device/driver", number);
+        card.driver = linkName(drmFolder, path);
+        const bool byClients = !card.busy && DrmStatistics::printsEngineUsage(card.driver);
+        // A card with neither a counter nor clients that tell their engine time (a virtual
+        // GPU, a display-only device) has nothing to show.
+        if (!card.busy && !byClients) {
             continue;
         }
-        if (const std::optional<double> value =
-                GPUCalculator::utilization(DrmStatistics::fromBusyPercent(*content))) {
-            into.push_back({driverName(::dirfd(drm), card), *value});
+        card.name =
+            card.driver.empty()
+                ? QStringLiteral("card%1").arg(number)
+                : QString::fromUtf8(card.driver.data(), static_cast<qsizetype>(card.driver.size()));
+        if (byClients) {
+            std::snprintf(path, sizeof path, "card%u/device", number);
+            card.pciAddress = linkName(drmFolder, path);
         }
+        // Only amdgpu tells its video memory in these files.
+        if (card.driver == "amdgpu") {
+            std::snprintf(path, sizeof path, "card%u/device/mem_info_vram_used", number);
+            card.memoryUsedBytes = byteCount(drmFolder, path);
+            std::snprintf(path, sizeof path, "card%u/device/mem_info_vram_total", number);
+            card.memoryTotalBytes =
+                card.memoryUsedBytes ? byteCount(drmFolder, path) : std::nullopt;
+        }
+        into.push_back(std::move(card));
     }
 }
 

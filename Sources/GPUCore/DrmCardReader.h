@@ -1,8 +1,8 @@
 #pragma once
 
-#include "GPUCore/GPUSnapshot.h"
-
+#include <QString>
 #include <chrono>
+#include <cstdint>
 #include <dirent.h>
 #include <functional>
 #include <memory>
@@ -13,9 +13,30 @@
 
 namespace velto {
 
+/// One DRM card as a walk found it.
+struct DrmCard {
+    /// Its driver, the last part of its device/driver link ("amdgpu", "i915"); empty
+    /// when the link cannot be read.
+    std::string driver;
+    /// The PCI slot of its device, the last part of its device link ("0000:03:00.0"), as
+    /// the DRM clients' drm-pdev names it; read only for a card without a busy figure,
+    /// which its clients measure, and empty when the link cannot be read.
+    std::string pciAddress;
+    /// The name it is shown by: its driver, or "card<N>" without one.
+    QString name;
+    /// Its own busy fraction, from device/gpu_busy_percent; absent where the driver keeps
+    /// no such file (i915, xe, and amdgpu on older kernels) or it reads no number.
+    std::optional<double> busy;
+    /// Video memory in use and in all, in bytes, where the driver tells them
+    /// (device/mem_info_vram_used and device/mem_info_vram_total of amdgpu).
+    std::optional<std::uint64_t> memoryUsedBytes;
+    std::optional<std::uint64_t> memoryTotalBytes;
+};
+
 /// Walks the DRM cards under <root folder>/sys/class/drm in card-number order and reads
 /// each card's device/gpu_busy_percent, which amdgpu and i915/xe provide, naming the
-/// card by its driver (the device/driver link).
+/// card by its driver (the device/driver link), and its video memory where the driver
+/// tells it.
 ///
 /// The folder stays open between walks and is listed again from its start, so a
 /// walk does not look its path up each time; cards that come and go still show.
@@ -31,9 +52,10 @@ public:
     /// test gives its own.
     explicit DrmCardReader(std::string_view rootFolder, Clock now = {});
 
-    /// Appends every card with a usable reading to @p into, in card-number order;
-    /// nothing when the folder is missing or no card reports one.
-    void read(std::vector<GPUAccelerator>& into);
+    /// Appends to @p into, in card-number order, every card with a busy figure or whose
+    /// driver's clients tell their engine time (DrmStatistics::printsEngineUsage());
+    /// nothing when the folder is missing.
+    void read(std::vector<DrmCard>& into);
 
 private:
     struct CloseDir {

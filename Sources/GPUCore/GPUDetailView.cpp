@@ -24,7 +24,8 @@ constexpr int kAcceleratorSpacing = 4;
 
 GPUDetailView::GPUDetailView(std::shared_ptr<GPUMetricsSource> source, QWidget* parent)
     : QWidget(parent), m_source(std::move(source)), m_utilization(new QLabel),
-      m_accelerators(new QWidget), m_notReported(new QLabel), m_explanation(new QLabel) {
+      m_accelerators(new QWidget), m_onlyOwnProcesses(new QLabel), m_notReported(new QLabel),
+      m_explanation(new QLabel) {
     QVBoxLayout* layout = column(this, kRowSpacing, false);
     auto* titleIcon = new GPUGlyph;
     titleIcon->setObjectName(QStringLiteral("icon"));
@@ -40,6 +41,12 @@ GPUDetailView::GPUDetailView(std::shared_ptr<GPUMetricsSource> source, QWidget* 
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(kAcceleratorSpacing);
     layout->addWidget(m_accelerators);
+
+    m_onlyOwnProcesses->setObjectName(QStringLiteral("onlyOwnProcesses"));
+    m_onlyOwnProcesses->setFont(sized(font(), kCaptionPixels, QFont::Normal));
+    m_onlyOwnProcesses->setWordWrap(true);
+    m_onlyOwnProcesses->setText(GPUGaugeFormat::onlyOwnProcessesText());
+    layout->addWidget(m_onlyOwnProcesses);
 
     m_notReported->setObjectName(QStringLiteral("notReported"));
     m_notReported->setFont(body);
@@ -76,13 +83,19 @@ QSize GPUDetailView::minimumSizeHint() const {
 
 void GPUDetailView::refresh() {
     setTextColor(m_explanation, palette().color(QPalette::PlaceholderText));
+    setTextColor(m_onlyOwnProcesses, palette().color(QPalette::PlaceholderText));
 
     const std::optional<double> fraction =
         m_source && m_source->latest() ? m_source->latest()->utilization : std::nullopt;
+    m_onlyOwnProcesses->setVisible(fraction && m_source->latest()->onlyOwnProcesses);
     m_utilization->setVisible(fraction.has_value());
     m_accelerators->setVisible(fraction.has_value());
+    const bool measuring =
+        !fraction && m_source && m_source->latest() && m_source->latest()->measuring;
+    m_notReported->setText(measuring ? GPUGaugeFormat::measuringText()
+                                     : GPUGaugeFormat::notReportedText());
     m_notReported->setVisible(!fraction);
-    m_explanation->setVisible(!fraction);
+    m_explanation->setVisible(!fraction && !measuring);
     if (fraction) {
         m_utilization->setText(GPUGaugeFormat::utilizationText(*fraction));
         showAccelerators(m_source->latest()->accelerators);
@@ -108,26 +121,41 @@ void GPUDetailView::showAccelerators(const std::vector<GPUAccelerator>& accelera
         for (const GPUAccelerator& accelerator : accelerators) {
             auto* row = new QWidget;
             row->setObjectName(QStringLiteral("accelerator"));
-            auto* rowLayout = new QHBoxLayout(row);
+            auto* rowLayout = new QVBoxLayout(row);
             rowLayout->setContentsMargins(0, 0, 0, 0);
+            rowLayout->setSpacing(0);
+            auto* line = new QHBoxLayout;
+            line->setContentsMargins(0, 0, 0, 0);
             auto* caption = new QLabel(accelerator.name);
             caption->setObjectName(QStringLiteral("caption"));
             caption->setFont(body);
             auto* value = new QLabel;
             value->setObjectName(QStringLiteral("value"));
             value->setFont(body);
-            rowLayout->addWidget(caption, 1);
-            rowLayout->addWidget(value, 0, Qt::AlignRight);
+            line->addWidget(caption, 1);
+            line->addWidget(value, 0, Qt::AlignRight);
+            rowLayout->addLayout(line);
+            auto* memory = new QLabel;
+            memory->setObjectName(QStringLiteral("memory"));
+            memory->setFont(sized(font(), kCaptionPixels, QFont::Normal));
+            rowLayout->addWidget(memory);
             rows->addWidget(row);
         }
     }
     const QList<QWidget*> current = m_accelerators->findChildren<QWidget*>(
         QStringLiteral("accelerator"), Qt::FindDirectChildrenOnly);
     for (qsizetype i = 0; i < current.size(); ++i) {
+        const GPUAccelerator& accelerator = accelerators[static_cast<std::size_t>(i)];
         current[i]
             ->findChild<QLabel*>(QStringLiteral("value"))
-            ->setText(
-                GPUGaugeFormat::percentText(accelerators[static_cast<std::size_t>(i)].utilization));
+            ->setText(GPUGaugeFormat::percentText(accelerator.utilization));
+        auto* memory = current[i]->findChild<QLabel*>(QStringLiteral("memory"));
+        setTextColor(memory, palette().color(QPalette::PlaceholderText));
+        memory->setVisible(accelerator.memoryUsedBytes.has_value());
+        if (accelerator.memoryUsedBytes) {
+            memory->setText(GPUGaugeFormat::memoryText(*accelerator.memoryUsedBytes,
+                                                       accelerator.memoryTotalBytes));
+        }
     }
 }
 

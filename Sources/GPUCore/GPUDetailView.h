@@ -14,7 +14,9 @@ class GPUMetricsSource;
 
 /// The popover's content: a "GPU" title with the glyph, then the utilization (the
 /// highest of all accelerators) and a row per reporting accelerator with its name and
-/// its own share, or the not-reported line and its explanation while no value is
+/// its own share, its video memory below where known, and a note when a figure covers
+/// only this user's processes; or "Measuring…" while a card's first figure waits for
+/// its second reading; or the not-reported line and its explanation while no value is
 /// reported (also before the first reading: the GPU view has no waiting text).
 class GPUDetailView : public QWidget {
     Q_OBJECT
@@ -33,6 +35,7 @@ private:
     std::shared_ptr<GPUMetricsSource> m_source;
     QLabel* m_utilization;
     QWidget* m_accelerators;
+    QLabel* m_onlyOwnProcesses;
     QLabel* m_notReported;
     QLabel* m_explanation;
 };

@@ -1,5 +1,6 @@
 #include "GPUCore/GPUGaugeFormat.h"
 
+#include <VeltoPluginKit/ByteCountFormat.h>
 #include <VeltoPluginKit/FixedText.h>
 
 namespace velto::GPUGaugeFormat {
@@ -17,6 +18,22 @@ QString utilizationText(double fraction) {
 
 QString percentText(double fraction) {
     return FixedText::text(fraction * 100.0, 0) + QLatin1Char('%');
+}
+
+QString memoryText(std::uint64_t usedBytes, std::optional<std::uint64_t> totalBytes) {
+    if (!totalBytes) {
+        return ByteCountFormat::memory(usedBytes) + QLatin1String(" video memory");
+    }
+    return ByteCountFormat::memory(usedBytes) + QLatin1String(" of ") +
+           ByteCountFormat::memory(*totalBytes) + QLatin1String(" video memory");
+}
+
+QString onlyOwnProcessesText() {
+    return QStringLiteral("Counts only your own processes.");
+}
+
+QString measuringText() {
+    return QStringLiteral("Measuring\u2026");
 }
 
 QString notReportedText() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 /// The texts of the GPU views, from a utilization fraction in [0, 1] that may be
@@ -14,6 +15,15 @@ QString menuBarText(std::optional<double> fraction);
 QString utilizationText(double fraction);
 /// "%.0f%%" of fraction × 100: one accelerator's share in the detail view's list.
 QString percentText(double fraction);
+/// One accelerator's video memory: "1.5 GiB of 8 GiB video memory", or "1.5 GiB video
+/// memory" where the total is unknown.
+QString memoryText(std::uint64_t usedBytes, std::optional<std::uint64_t> totalBytes);
+/// The note under the list when a figure was added up from the processes' GPU clients
+/// and other users' processes could not be read.
+QString onlyOwnProcessesText();
+/// The line the detail view shows in place of the not-reported line while a card's
+/// figure waits for its second reading.
+QString measuringText();
 /// The line the detail view shows when no accelerator reports a value.
 QString notReportedText();
 /// The caption below it that says why that happens.

@@ -11,6 +11,14 @@ void write(ReadingListWriter& out, const GPUSnapshot& snapshot) {
         const GPUAccelerator& accelerator = snapshot.accelerators[n];
         out.add(ReadingKey::indexed("gpu.", n, ".utilization"), accelerator.name,
                 accelerator.utilization, ReadingUnit::Ratio, 1.0);
+        if (accelerator.memoryUsedBytes) {
+            out.add(ReadingKey::indexed("gpu.", n, ".memory"),
+                    accelerator.name + QLatin1String(" memory"),
+                    static_cast<double>(*accelerator.memoryUsedBytes), ReadingUnit::Bytes,
+                    accelerator.memoryTotalBytes
+                        ? static_cast<double>(*accelerator.memoryTotalBytes)
+                        : ReadingListWriter::kNoMaximum);
+        }
     }
 }
 

@@ -18,12 +18,20 @@ struct Utilization {
     unsigned int memory;
 };
 
+/// Bytes of the GPU's frame buffer memory.
+struct Memory {
+    unsigned long long total;
+    unsigned long long free;
+    unsigned long long used;
+};
+
 using InitFunction = Return (*)();
 using ShutdownFunction = Return (*)();
 using DeviceGetCountFunction = Return (*)(unsigned int* count);
 using DeviceGetHandleByIndexFunction = Return (*)(unsigned int index, Device* device);
 using DeviceGetUtilizationRatesFunction = Return (*)(Device device, Utilization* utilization);
 using DeviceGetNameFunction = Return (*)(Device device, char* name, unsigned int length);
+using DeviceGetMemoryInfoFunction = Return (*)(Device device, Memory* memory);
 
 /// Room for a device name with its terminating zero, as NVML documents it.
 inline constexpr unsigned int kDeviceNameBufferSize = 96;

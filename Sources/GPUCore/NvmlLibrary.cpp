@@ -35,6 +35,8 @@ std::unique_ptr<NvmlLibrary> NvmlLibrary::open(const std::string& path) {
     library->m_deviceGetUtilizationRates =
         lookUp<nvml::DeviceGetUtilizationRatesFunction>(handle, "nvmlDeviceGetUtilizationRates");
     library->m_deviceGetName = lookUp<nvml::DeviceGetNameFunction>(handle, "nvmlDeviceGetName");
+    library->m_deviceGetMemoryInfo =
+        lookUp<nvml::DeviceGetMemoryInfoFunction>(handle, "nvmlDeviceGetMemoryInfo");
     if (!init || !library->m_shutdown || !library->m_deviceGetCount ||
         !library->m_deviceGetHandleByIndex || !library->m_deviceGetUtilizationRates) {
         return nullptr;
@@ -86,6 +88,17 @@ QString NvmlLibrary::name(unsigned index) const {
         }
     }
     return QStringLiteral("NVIDIA GPU %1").arg(index);
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> NvmlLibrary::memory(unsigned index) const {
+    nvml::Device device = nullptr;
+    nvml::Memory memory{};
+    if (!m_deviceGetMemoryInfo || m_deviceGetHandleByIndex(index, &device) != nvml::kSuccess ||
+        m_deviceGetMemoryInfo(device, &memory) != nvml::kSuccess || memory.total == 0 ||
+        memory.used > memory.total) {
+        return std::nullopt;
+    }
+    return std::pair<std::uint64_t, std::uint64_t>{memory.used, memory.total};
 }
 
 } // namespace velto

@@ -3,9 +3,11 @@
 #include "GPUCore/NvmlApi.h"
 
 #include <QVariantMap>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace velto {
 
@@ -29,6 +31,9 @@ public:
     /// The product name of GPU @p index ("NVIDIA GeForce RTX 4070"); "NVIDIA GPU <index>"
     /// when the library cannot tell it.
     QString name(unsigned index) const;
+    /// The frame buffer memory of GPU @p index, used and in all, in bytes; absent when
+    /// the library cannot tell it.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> memory(unsigned index) const;
 
 private:
     explicit NvmlLibrary(void* handle);
@@ -40,6 +45,7 @@ private:
     nvml::DeviceGetUtilizationRatesFunction m_deviceGetUtilizationRates = nullptr;
     // Optional: a name is only shown, never needed for a reading.
     nvml::DeviceGetNameFunction m_deviceGetName = nullptr;
+    nvml::DeviceGetMemoryInfoFunction m_deviceGetMemoryInfo = nullptr;
     bool m_initialised = false;
 };
 

@@ -38,7 +38,12 @@ void NvmlReader::read(std::vector<GPUAccelerator>& into) {
     for (unsigned index = 0; index < *count; ++index) {
         if (const std::optional<double> value =
                 GPUCalculator::utilization(m_library->statistics(index))) {
-            into.push_back({m_library->name(index), *value});
+            GPUAccelerator accelerator{m_library->name(index), *value};
+            if (const auto memory = m_library->memory(index)) {
+                accelerator.memoryUsedBytes = memory->first;
+                accelerator.memoryTotalBytes = memory->second;
+            }
+            into.push_back(std::move(accelerator));
         }
     }
 }

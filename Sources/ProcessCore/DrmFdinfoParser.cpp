@@ -7,19 +7,31 @@
 namespace velto::DrmFdinfoParser {
 namespace {
 
-constexpr std::string_view kBlank = " \t";
+// Compared character by character: a set search per character costs a library call each,
+// and every line of every client's fdinfo passes through here on every tick.
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool hasBlank(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), isBlank);
+}
 
 std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(kBlank);
-    if (first == std::string_view::npos) {
-        return {};
+    std::size_t first = 0;
+    std::size_t end = text.size();
+    while (first < end && isBlank(text[first])) {
+        ++first;
     }
-    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+    while (end > first && isBlank(text[end - 1])) {
+        --end;
+    }
+    return text.substr(first, end - first);
 }
 
 // A value without white space inside: "0000:00:02.0", "i915".
 std::optional<std::string_view> word(std::string_view value) {
-    if (value.empty() || value.find_first_of(kBlank) != std::string_view::npos) {
+    if (value.empty() || hasBlank(value)) {
         return std::nullopt;
     }
     return value;
@@ -193,7 +205,7 @@ std::optional<DrmClient> parse(std::string_view fdinfo) {
             continue;
         }
         const std::string_view key = line.substr(kPrefix.size(), colon - kPrefix.size());
-        if (key.empty() || key.find_first_of(kBlank) != std::string_view::npos) {
+        if (key.empty() || hasBlank(key)) {
             continue;
         }
         apply(reading, key, trimmed(line.substr(colon + 1)));

@@ -1,5 +1,7 @@
 #include "ProcessCore/ProcessShare.h"
 
+#include "ProcessCore/DrmEngineLoad.h"
+
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -102,32 +104,6 @@ std::uint64_t growth(std::uint64_t then, std::uint64_t now) {
     return now > then ? now - then : 0;
 }
 
-// One engine of one device, with the share of it that the process's clients took.
-struct EngineShare {
-    const std::string* device;
-    const std::string* engine;
-    std::uint32_t capacity;
-    double share;
-};
-
-// The share of one engine that one client took between two readings; absent where the
-// readings cannot tell (cycles without a clock that moved, time without wall time).
-std::optional<double> engineShare(const DrmEngineUse& then, const DrmEngineUse& now,
-                                  std::uint64_t elapsedNanoseconds) {
-    if (now.countsCycles() && then.countsCycles()) {
-        const std::uint64_t clock = growth(then.totalCycles, now.totalCycles);
-        if (clock == 0) {
-            return std::nullopt;
-        }
-        return static_cast<double>(growth(then.cycles, now.cycles)) / static_cast<double>(clock);
-    }
-    if (now.hasBusyTime && then.hasBusyTime && elapsedNanoseconds != 0) {
-        return static_cast<double>(growth(then.busyNanoseconds, now.busyNanoseconds)) /
-               static_cast<double>(elapsedNanoseconds);
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 std::optional<double> gpuShare(const ProcessSample& previous, const ProcessSample& current,
@@ -136,40 +112,11 @@ std::optional<double> gpuShare(const ProcessSample& previous, const ProcessSampl
         keyOf(previous) != keyOf(current)) {
         return std::nullopt;
     }
-    std::vector<EngineShare> engines;
-    for (const DrmClient& client : current.gpuClients) {
-        const auto then = std::find_if(previous.gpuClients.begin(), previous.gpuClients.end(),
-                                       [&](const DrmClient& c) { return c.key == client.key; });
-        if (then == previous.gpuClients.end()) {
-            continue;
-        }
-        for (const DrmEngineUse& engine : client.engines) {
-            const auto before =
-                std::find_if(then->engines.begin(), then->engines.end(),
-                             [&](const DrmEngineUse& e) { return e.name == engine.name; });
-            const std::optional<double> share =
-                before == then->engines.end() ? std::nullopt
-                                              : engineShare(*before, engine, elapsedNanoseconds);
-            if (!share) {
-                continue;
-            }
-            const auto same =
-                std::find_if(engines.begin(), engines.end(), [&](const EngineShare& e) {
-                    return *e.device == client.key.device && *e.engine == engine.name;
-                });
-            if (same == engines.end()) {
-                engines.push_back({&client.key.device, &engine.name, engine.capacity, *share});
-            } else {
-                same->capacity = std::max(same->capacity, engine.capacity);
-                same->share += *share;
-            }
-        }
-    }
-    // The busiest engine: an engine cannot be busier than all the time there was, and
-    // engines working side by side do not add up to a fuller GPU.
+    // The busiest engine of the devices the process uses.
     double busiest = 0.0;
-    for (const EngineShare& engine : engines) {
-        busiest = std::max(busiest, std::min(1.0, engine.share / engine.capacity));
+    for (const DrmEngineLoad::DeviceLoad& device :
+         DrmEngineLoad::byDevice(previous.gpuClients, current.gpuClients, elapsedNanoseconds)) {
+        busiest = std::max(busiest, device.busy);
     }
     return busiest;
 }

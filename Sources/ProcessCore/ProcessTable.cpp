@@ -1,6 +1,7 @@
 #include "ProcessCore/ProcessTable.h"
 
 #include "GaugeKit/RootFolder.h"
+#include "ProcessCore/DrmDescriptors.h"
 #include "ProcessCore/DrmFdinfoParser.h"
 #include "ProcessCore/ProcessStatParser.h"
 
@@ -120,38 +121,16 @@ bool ProcessTable::readProcess(int procFolder, std::string_view pid, ProcessSamp
 
 void ProcessTable::readGpuClients(int procFolder, std::string_view pid, ProcessSample& sample) {
     sample.gpuClients.clear();
-    sample.gpuClientsRead = false;
-    m_path.assign(pid);
-    m_path += "/fd";
-    const int descriptors =
-        ::openat(procFolder, m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_descriptors.clear();
     ++m_filesOpened;
-    if (descriptors < 0) {
-        // EACCES: another user's process, whose descriptors only root may look at.
+    sample.gpuClientsRead =
+        DrmDescriptors::list(procFolder, pid, m_descriptors) == DrmDescriptors::Listing::Listed;
+    if (!sample.gpuClientsRead) {
         return;
     }
-    DIR* folder = ::fdopendir(descriptors);
-    if (folder == nullptr) {
-        ::close(descriptors);
-        return;
-    }
-    sample.gpuClientsRead = true;
-    // A DRM node's path is short ("/dev/dri/renderD128"); a longer target is not one.
-    char target[64];
-    while (const dirent* entry = ::readdir(folder)) {
-        if (!isNumber(entry->d_name)) {
-            continue;
-        }
-        // The link names what the descriptor is open on without opening anything:
-        // sockets, pipes and files are passed over for the price of one readlink.
-        const ssize_t length = ::readlinkat(descriptors, entry->d_name, target, sizeof target);
-        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target ||
-            !DrmFdinfoParser::isDrmDevicePath(
-                std::string_view(target, static_cast<std::size_t>(length)))) {
-            continue;
-        }
+    for (const int descriptor : m_descriptors) {
         m_fdinfoName.assign("fdinfo/");
-        m_fdinfoName += entry->d_name;
+        m_fdinfoName += std::to_string(descriptor);
         // The descriptor may have been closed, or reused for something else, since.
         const std::optional<std::string_view> fdinfo = read(procFolder, pid, m_fdinfoName);
         std::optional<DrmClient> client = fdinfo ? DrmFdinfoParser::parse(*fdinfo) : std::nullopt;
@@ -165,7 +144,6 @@ void ProcessTable::readGpuClients(int procFolder, std::string_view pid, ProcessS
             sample.gpuClients.push_back(std::move(*client));
         }
     }
-    ::closedir(folder);
     holdLargest(sample.gpuClients);
 }
 

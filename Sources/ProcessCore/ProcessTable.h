@@ -52,6 +52,7 @@ private:
     std::vector<char> m_buffer;
     std::string m_path;
     std::string m_fdinfoName;
+    std::vector<int> m_descriptors;
     std::vector<ProcessSample> m_samples;
     std::size_t m_count = 0;
     std::size_t m_filesOpened = 0;

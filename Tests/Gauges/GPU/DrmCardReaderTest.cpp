@@ -18,11 +18,20 @@ protected:
         reader.emplace(rootFolder.toStdString(), [this] { return now; });
     }
 
-    std::optional<double> highest() {
+    // The cards with a busy counter, as the source lists them.
+    std::vector<GPUAccelerator> busyCards() {
+        std::vector<DrmCard> cards;
+        reader->read(cards);
         std::vector<GPUAccelerator> readings;
-        reader->read(readings);
-        return GPUCalculator::highest(readings);
+        for (const DrmCard& card : cards) {
+            if (card.busy) {
+                readings.push_back({card.name, *card.busy});
+            }
+        }
+        return readings;
     }
+
+    std::optional<double> highest() { return GPUCalculator::highest(busyCards()); }
 
     std::chrono::steady_clock::time_point now{};
     std::optional<DrmCardReader> reader;
@@ -37,10 +46,8 @@ TEST_F(DrmCardReaderTest, TheKeptFolderShowsCardsAndReadingsThatChangeBetweenWal
     // A card plugged in later (an external GPU) that sorts first, named by its driver.
     test::setBusyPercent(root, "card0", "80\n");
     test::setDriver(root, "card0", "amdgpu");
-    std::vector<GPUAccelerator> readings;
-    reader->read(readings);
-    EXPECT_EQ(readings, (std::vector<GPUAccelerator>{{QStringLiteral("amdgpu"), 0.8},
-                                                     {QStringLiteral("card1"), 0.35}}))
+    EXPECT_EQ(busyCards(), (std::vector<GPUAccelerator>{{QStringLiteral("amdgpu"), 0.8},
+                                                        {QStringLiteral("card1"), 0.35}}))
         << "a card without a driver link goes by its entry's name";
     test::setBusyPercent(root, "card0", std::nullopt);
     QDir(root + QStringLiteral("/sys/class/drm/card0")).removeRecursively();

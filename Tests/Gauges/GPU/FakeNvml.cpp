@@ -2,7 +2,9 @@
 // VELTO_FAKE_NVML, read on every call, says what it reports: "init-fails",
 // "count-fails", or one GPU per comma-separated entry, a utilization in percent or
 // "x" for a GPU without the counter. GPU N is named "NVIDIA Fake GPU N". Built with
-// VELTO_FAKE_NVML_INCOMPLETE it lacks the utilization call.
+// VELTO_FAKE_NVML_INCOMPLETE it lacks the utilization and memory calls. Memory is
+// reported only while VELTO_FAKE_NVML_MEMORY holds "<used MiB>,<total MiB>", the same
+// for every GPU.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +98,23 @@ FAKE_EXPORT int nvmlDeviceGetUtilizationRates(char* device, unsigned int* rates)
     }
     rates[0] = static_cast<unsigned int>(std::strtoul(entries[index].c_str(), nullptr, 10));
     rates[1] = 0; // memory
+    return 0;
+}
+
+// total, free, used, as the library lays them out.
+FAKE_EXPORT int nvmlDeviceGetMemoryInfo(char* device, unsigned long long* memory) {
+    const auto index = static_cast<std::size_t>(device - g_devices);
+    const char* sizes = std::getenv("VELTO_FAKE_NVML_MEMORY");
+    if (g_sessions == 0 || index >= gpus().size() || sizes == nullptr || *sizes == '\0') {
+        return 3; // not supported
+    }
+    char* rest = nullptr;
+    const unsigned long long used = std::strtoull(sizes, &rest, 10) << 20;
+    const unsigned long long total = std::strtoull(rest + (*rest == ',' ? 1 : 0), nullptr, 10)
+                                     << 20;
+    memory[0] = total;
+    memory[1] = total - used;
+    memory[2] = used;
     return 0;
 }
 #endif

@@ -97,8 +97,14 @@ TEST_F(GPUNvmlTest, NvidiaGpusComeAfterTheCardsInTheirOwnOrder) {
               (std::vector<GPUAccelerator>{{QStringLiteral("NVIDIA Fake GPU 1"), 0.2},
                                            {QStringLiteral("NVIDIA Fake GPU 2"), 0.7}}));
     report("35");
+    qputenv("VELTO_FAKE_NVML_MEMORY", "1536,8192");
     source.tick();
+    qunsetenv("VELTO_FAKE_NVML_MEMORY");
     EXPECT_EQ(utilization(source), 0.35);
+    EXPECT_EQ(accelerators(source),
+              (std::vector<GPUAccelerator>{
+                  {QStringLiteral("NVIDIA Fake GPU 0"), 0.35, 1536ull << 20, 8192ull << 20}}))
+        << "with its frame buffer memory where the library tells it";
     EXPECT_EQ(probe.initCalls(), 1) << "one session serves every walk of a run";
     source.stop();
     EXPECT_EQ(probe.sessions(), 0);

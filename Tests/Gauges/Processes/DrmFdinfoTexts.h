@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -76,5 +78,13 @@ inline std::string i915Fdinfo(unsigned long long clientId, unsigned long long re
            " ns\ndrm-engine-copy:\t0 ns\ndrm-engine-video:\t" + std::to_string(videoNanoseconds) +
            " ns\ndrm-engine-capacity-video:\t2\ndrm-engine-video-enhance:\t0 ns\n";
 }
+
+#ifdef VELTO_DRM_FIXTURES
+/// The text of Tests/fixtures/drm/fdinfo/@p name; empty when it cannot be read.
+inline std::string fdinfoFixture(std::string_view name) {
+    std::ifstream file(std::string(VELTO_DRM_FIXTURES) + "/fdinfo/" + std::string(name));
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+#endif
 
 } // namespace velto::test
