@@ -15,7 +15,7 @@ QString menuBarText(double charge) {
 }
 
 QString percent(double share) {
-    return std::isnan(share) ? kDash : FixedText::text(share * 100.0, 0) + QStringLiteral(" %");
+    return std::isnan(share) ? kDash : FixedText::text(share * 100.0, 0) + QLatin1Char('%');
 }
 
 QString state(BatteryState state) {

@@ -103,11 +103,11 @@ TEST(BatteryDetailViewTest, OneBattery) {
     EXPECT_FALSE(view.findChild<QLabel*>(QStringLiteral("noBattery"))->isVisibleTo(&view));
     EXPECT_EQ(view.findChild<QWidget*>(QStringLiteral("all")), nullptr) << "one is all";
     EXPECT_EQ(text(view, "BAT0", "heading"), QStringLiteral("BAT0 \u00b7 5B10W13975"));
-    EXPECT_EQ(text(view, "BAT0", "charge"), QStringLiteral("76 %"));
+    EXPECT_EQ(text(view, "BAT0", "charge"), QStringLiteral("76%"));
     EXPECT_EQ(text(view, "BAT0", "state"), QStringLiteral("Discharging"));
     EXPECT_EQ(text(view, "BAT0", "time"), QStringLiteral("4 h 00 min"));
     EXPECT_EQ(text(view, "BAT0", "power"), QStringLiteral("9.9 W"));
-    EXPECT_EQ(text(view, "BAT0", "health"), QStringLiteral("91 %"));
+    EXPECT_EQ(text(view, "BAT0", "health"), QStringLiteral("91%"));
     render(view, "battery-detail-one.png");
 }
 
@@ -119,12 +119,12 @@ TEST(BatteryDetailViewTest, TwoBatteriesWithAllOfThemFirst) {
         headings << heading->text();
     EXPECT_EQ(headings,
               (QStringList{"All batteries", "BAT0 \u00b7 01AV421", "BAT1 \u00b7 01AV427"}));
-    EXPECT_EQ(text(view, "all", "charge"), QStringLiteral("78 %"));
+    EXPECT_EQ(text(view, "all", "charge"), QStringLiteral("78%"));
     EXPECT_EQ(text(view, "all", "time"), QStringLiteral("6 h 12 min"));
     EXPECT_EQ(text(view, "all", "power"), QStringLiteral("12.0 W"));
     EXPECT_EQ(text(view, "BAT0", "power"), QStringLiteral("0.0 W"));
     EXPECT_EQ(text(view, "BAT0", "time"), QStringLiteral("\u2014")) << "not drawn from now";
-    EXPECT_EQ(text(view, "BAT1", "health"), QStringLiteral("100 %"));
+    EXPECT_EQ(text(view, "BAT1", "health"), QStringLiteral("100%"));
     render(view, "battery-detail-two.png");
 }
 
@@ -139,7 +139,7 @@ TEST(BatteryDetailViewTest, ChargingAndWithoutBattery) {
                   ->text(),
               QStringLiteral("Charging power"));
     EXPECT_EQ(text(charging, "BAT0", "time"), QStringLiteral("1 h 54 min"));
-    EXPECT_EQ(text(charging, "BAT0", "health"), QStringLiteral("95 %"));
+    EXPECT_EQ(text(charging, "BAT0", "health"), QStringLiteral("95%"));
     render(charging, "battery-detail-charging.png");
 
     BatteryDetailView waiting(std::make_shared<BatteryMetricsSource>(
