@@ -242,6 +242,23 @@ void writeSample(std::string& out, const std::string& name, const Sample& sample
     out += '\n';
 }
 
+/// @p text with backslashes and line feeds escaped, and double quotes where @p quotes.
+std::string escaped(std::string_view text, bool quotes) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\\' || (quotes && c == '"')) {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::string_view unitSuffix(Unit unit) {
@@ -274,42 +291,11 @@ MetricName nameFor(std::string_view key, Unit unit, std::string_view label) {
 }
 
 std::string escapeLabelValue(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
-    for (char c : value) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '"':
-            out += "\\\"";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return escaped(value, true);
 }
 
 std::string escapeHelp(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return escaped(text, false);
 }
 
 std::string formatValue(double value) {
