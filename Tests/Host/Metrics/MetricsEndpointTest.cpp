@@ -1,0 +1,237 @@
+#include "Metrics/MetricsEndpoint.h"
+
+#include <QElapsedTimer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace velto {
+namespace {
+
+const QByteArray kScrape = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n";
+const QByteArray kText = "# HELP velto_cpu_usage_ratio CPU.\n"
+                         "# TYPE velto_cpu_usage_ratio gauge\n"
+                         "velto_cpu_usage_ratio 0.5\n";
+
+/// A client on the loopback that keeps everything it is sent until the server closes.
+class Client {
+public:
+    explicit Client(quint16 port) {
+        QObject::connect(&m_socket, &QTcpSocket::readyRead,
+                         [this] { m_received += m_socket.readAll(); });
+        QObject::connect(&m_socket, &QTcpSocket::disconnected, [this] { m_closed = true; });
+        QObject::connect(&m_socket, &QTcpSocket::errorOccurred, [this] {
+            if (m_socket.error() != QAbstractSocket::SocketTimeoutError) {
+                m_closed = true;
+            }
+        });
+        m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    }
+
+    void send(const QByteArray& bytes) { m_socket.write(bytes); }
+    bool closed() const { return m_closed; }
+    const QByteArray& received() const { return m_received; }
+    int status() const {
+        return m_received.startsWith("HTTP/1.1 ") ? m_received.mid(9, 3).toInt() : 0;
+    }
+    QByteArray body() const {
+        const qsizetype end = m_received.indexOf("\r\n\r\n");
+        return end < 0 ? QByteArray() : m_received.mid(end + 4);
+    }
+    bool waitClosed(int ms = 10000) {
+        return QTest::qWaitFor([this] { return m_closed; }, ms);
+    }
+    QTcpSocket& socket() { return m_socket; }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_received;
+    bool m_closed = false;
+};
+
+class MetricsEndpointTest : public ::testing::Test {
+protected:
+    void start(MetricsEndpoint::Limits limits = {}) {
+        endpoint = std::make_unique<MetricsEndpoint>(limits);
+        ASSERT_TRUE(endpoint->listen(QHostAddress(QHostAddress::LocalHost), 0))
+            << endpoint->errorString().toStdString();
+        endpoint->setText(kText);
+    }
+
+    std::unique_ptr<Client> scrape(const QByteArray& request = kScrape) {
+        auto client = std::make_unique<Client>(endpoint->port());
+        client->send(request);
+        EXPECT_TRUE(client->waitClosed());
+        return client;
+    }
+
+    std::unique_ptr<MetricsEndpoint> endpoint;
+};
+
+TEST_F(MetricsEndpointTest, AScrapeGetsTheLastTextSet) {
+    start();
+    auto client = scrape();
+    EXPECT_EQ(client->status(), 200);
+    EXPECT_TRUE(client->received().contains(
+        "\r\nContent-Type: text/plain; version=0.0.4; charset=utf-8\r\n"));
+    EXPECT_TRUE(client->received().contains(
+        "\r\nContent-Length: " + QByteArray::number(kText.size()) + "\r\n"));
+    EXPECT_EQ(client->body(), kText);
+
+    endpoint->setText("velto_x 1\n");
+    EXPECT_EQ(scrape()->body(), "velto_x 1\n");
+
+    auto head = scrape("HEAD /metrics HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(head->status(), 200);
+    EXPECT_TRUE(head->received().contains("Content-Length: 10\r\n"));
+    EXPECT_EQ(head->body(), "");
+}
+
+TEST_F(MetricsEndpointTest, OtherRequestsGetTheirError) {
+    start();
+    EXPECT_EQ(scrape("GET / HTTP/1.1\r\n\r\n")->status(), 404);
+    EXPECT_EQ(scrape("GET /favicon.ico HTTP/1.1\r\n\r\n")->status(), 404);
+    auto post = scrape("POST /metrics HTTP/1.1\r\nContent-Length: 4\r\n\r\nabcd");
+    EXPECT_EQ(post->status(), 405);
+    EXPECT_TRUE(post->received().contains("\r\nAllow: GET, HEAD\r\n"));
+    EXPECT_EQ(scrape("GARBAGE\r\n\r\n")->status(), 400);
+    EXPECT_EQ(scrape(QByteArray("GET /metrics HTTP/1.1\r\nX: \0\r\n\r\n", 31))->status(), 200);
+    EXPECT_EQ(scrape("GET /metrics HTTP/1.1\r\nbad header\r\n\r\n")->status(), 400);
+    EXPECT_EQ(endpoint->openConnections(), 0);
+}
+
+TEST_F(MetricsEndpointTest, ItServesNothingUntilToldAndStopsWhenClosed) {
+    MetricsEndpoint idle;
+    EXPECT_FALSE(idle.isListening());
+
+    start();
+    MetricsEndpoint second;
+    EXPECT_FALSE(second.listen(QHostAddress(QHostAddress::LocalHost), endpoint->port()));
+    EXPECT_FALSE(second.errorString().isEmpty());
+
+    Client waiting(endpoint->port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return endpoint->openConnections() == 1; }));
+    endpoint->close();
+    EXPECT_FALSE(endpoint->isListening());
+    EXPECT_TRUE(waiting.waitClosed());
+    EXPECT_EQ(waiting.status(), 0);
+}
+
+// 200 clients scrape at once: each is served in full or turned away with 503, never more
+// than the cap are served at a time, and the next scrape is served.
+TEST_F(MetricsEndpointTest, ManyClientsAtOnceAreServedOrTurnedAway) {
+    start({8 * 1024, 5000, 16});
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 200; ++i) {
+        clients.push_back(std::make_unique<Client>(endpoint->port()));
+        clients.back()->send(kScrape);
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(clients.begin(), clients.end(),
+                               [](const auto& c) { return c->closed(); });
+        },
+        20000));
+    int served = 0;
+    for (const auto& client : clients) {
+        if (client->status() == 200) {
+            EXPECT_EQ(client->body(), kText);
+            ++served;
+        } else {
+            EXPECT_EQ(client->status(), 503) << client->received().toStdString();
+        }
+    }
+    EXPECT_GE(served, 16);
+    EXPECT_LE(endpoint->peakConnections(), 16);
+    EXPECT_EQ(scrape()->status(), 200);
+}
+
+// 200 clients connect and send nothing: those beyond the cap are closed at once, the rest
+// at the deadline; the event loop keeps ticking all along and the next scrape is served.
+TEST_F(MetricsEndpointTest, IdleClientsAreDroppedWhileTheLoopKeepsTicking) {
+    start({8 * 1024, 3000, 16});
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(100);
+
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(std::make_unique<Client>(endpoint->port()));
+        // Connect as separate clients would, not faster than the listen queue takes.
+        if (i % 10 == 9) {
+            QTest::qWait(5);
+        }
+    }
+    const auto closedCount = [&] {
+        return std::count_if(idle.begin(), idle.end(), [](const auto& c) { return c->closed(); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedCount() >= 200 - 16; }, 2000));
+    EXPECT_LT(clock.elapsed(), 2700);
+    EXPECT_EQ(endpoint->openConnections(), 16);
+    EXPECT_LE(endpoint->peakConnections(), 16);
+    for (const auto& client : idle) {
+        EXPECT_EQ(client->status(), client->closed() ? 503 : 0);
+    }
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closedCount() == 200; }, 6000));
+    EXPECT_GE(clock.elapsed(), 2700);
+    EXPECT_EQ(endpoint->openConnections(), 0);
+    EXPECT_GE(ticks, int(clock.elapsed() / 100) - 5);
+    EXPECT_EQ(scrape()->status(), 200);
+}
+
+// A client sending one byte a second is dropped at the deadline; another is served
+// meanwhile.
+TEST_F(MetricsEndpointTest, ASlowClientIsDroppedAtTheDeadline) {
+    start({8 * 1024, 2500, 16});
+    Client slow(endpoint->port());
+    QElapsedTimer clock;
+    clock.start();
+    int sent = 0;
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&] { slow.send(kScrape.mid(sent++, 1)); });
+    trickle.start(1000);
+
+    QTest::qWait(1200);
+    auto other = scrape();
+    EXPECT_EQ(other->status(), 200);
+    EXPECT_FALSE(slow.closed());
+
+    ASSERT_TRUE(slow.waitClosed(6000));
+    EXPECT_GE(clock.elapsed(), 2300);
+    EXPECT_LE(clock.elapsed(), 4500);
+    EXPECT_EQ(slow.status(), 0);
+    EXPECT_LE(sent, 4);
+}
+
+// A request line of 10 MB is refused once the cap is reached; the server never holds
+// more than the cap of it.
+TEST_F(MetricsEndpointTest, AHugeRequestLineIsRefusedWithinTheCap) {
+    start({8 * 1024, 5000, 16});
+    Client huge(endpoint->port());
+    huge.send("GET /" + QByteArray(10 * 1024 * 1024, 'a'));
+    ASSERT_TRUE(huge.waitClosed());
+    // The answer may be lost to the reset the client's unread bytes cause; either way
+    // the server refused it without answering 200.
+    EXPECT_TRUE(huge.status() == 414 || huge.status() == 0)
+        << huge.received().left(80).toStdString();
+    EXPECT_LE(endpoint->largestRequestBuffer(), 8 * 1024);
+    EXPECT_GT(endpoint->largestRequestBuffer(), 0);
+
+    Client headers(endpoint->port());
+    headers.send("GET /metrics HTTP/1.1\r\nCookie: " + QByteArray(20 * 1024, 'c') + "\r\n\r\n");
+    ASSERT_TRUE(headers.waitClosed());
+    EXPECT_TRUE(headers.status() == 431 || headers.status() == 0);
+    EXPECT_LE(endpoint->largestRequestBuffer(), 8 * 1024);
+
+    EXPECT_EQ(scrape()->status(), 200);
+}
+
+} // namespace
+} // namespace velto
