@@ -114,6 +114,15 @@ protected:
         return run;
     }
 
+    /// Starts velto --readings --follow in @p follow; true once its first line is there.
+    static bool startFollower(QProcess& follow) {
+        follow.setProcessEnvironment(headless());
+        follow.start(QStringLiteral(VELTO_APP_EXECUTABLE),
+                     {QStringLiteral("--readings"), QStringLiteral("--follow")});
+        return follow.waitForStarted(10000) &&
+               waitUntil([&] { return follow.canReadLine(); }, 15000);
+    }
+
     /// True once velto wrote @p text on standard error, which is kept in m_errors.
     bool hasWrittenError(const QByteArray& text) {
         m_errors += m_velto.readAllStandardError();
@@ -158,33 +167,27 @@ TEST_F(ReadingsCommandTest, ReadingsPrintsTheRunningInstancesReadingsOnceAsJson)
     EXPECT_EQ(m_velto.state(), QProcess::Running) << "asking did not disturb velto";
 }
 
-TEST_F(ReadingsCommandTest, FollowPrintsALinePerChangeAndEndsCleanlyOnSigterm) {
+TEST_F(ReadingsCommandTest, FollowPrintsALinePerChangeAndEndsCleanlyOnSigtermAndSigint) {
     ASSERT_TRUE(startVelto()) << m_velto.readAllStandardError().toStdString();
-    QProcess follow;
-    follow.setProcessEnvironment(headless());
-    follow.start(QStringLiteral(VELTO_APP_EXECUTABLE),
-                 {QStringLiteral("--readings"), QStringLiteral("--follow")});
-    ASSERT_TRUE(follow.waitForStarted(10000));
-    // The current readings at once, then one line after the gauges' next tick.
-    ASSERT_TRUE(waitUntil([&] { return follow.canReadLine(); }, 15000))
-        << follow.readAllStandardError().toStdString();
-    EXPECT_FALSE(parseLine(follow.readLine()).isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return follow.canReadLine(); }, 5000)) << "a change was told";
-    EXPECT_FALSE(parseLine(follow.readLine()).isEmpty());
+    for (const int stopSignal : {SIGTERM, SIGINT}) {
+        QProcess follow;
+        ASSERT_TRUE(startFollower(follow));
+        // The current readings at once, then one line after the gauges' next tick.
+        EXPECT_FALSE(parseLine(follow.readLine()).isEmpty());
+        ASSERT_TRUE(waitUntil([&] { return follow.canReadLine(); }, 5000)) << "a change was told";
+        EXPECT_FALSE(parseLine(follow.readLine()).isEmpty());
 
-    ::kill(static_cast<pid_t>(follow.processId()), SIGTERM);
-    ASSERT_TRUE(follow.waitForFinished(5000));
-    EXPECT_EQ(follow.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(follow.exitCode(), 0) << follow.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(follow.processId()), stopSignal);
+        ASSERT_TRUE(follow.waitForFinished(5000)) << stopSignal;
+        EXPECT_EQ(follow.exitStatus(), QProcess::NormalExit) << stopSignal;
+        EXPECT_EQ(follow.exitCode(), 0) << follow.readAllStandardError().toStdString();
+    }
 }
 
 TEST_F(ReadingsCommandTest, FollowEndsWithStatusOneWhenVeltoGoesAway) {
     ASSERT_TRUE(startVelto()) << m_velto.readAllStandardError().toStdString();
     QProcess follow;
-    follow.setProcessEnvironment(headless());
-    follow.start(QStringLiteral(VELTO_APP_EXECUTABLE),
-                 {QStringLiteral("--readings"), QStringLiteral("--follow")});
-    ASSERT_TRUE(waitUntil([&] { return follow.canReadLine(); }, 15000));
+    ASSERT_TRUE(startFollower(follow));
     m_velto.kill();
     m_velto.waitForFinished(5000);
     ASSERT_TRUE(follow.waitForFinished(10000)) << "a follower does not wait for nothing";
