@@ -5,7 +5,7 @@
 #include "App/ReopenDelegate.h"
 #include "MenuBar/StatusBarController.h"
 #include "Plugins/PluginDirectoryWatcher.h"
-#include "Readings/ReadingsBus.h"
+#include "Readings/ReadingsService.h"
 #include "Settings/SettingsStore.h"
 #include "Settings/UpdateControls.h"
 #include "Settings/UpdaterDelegate.h"

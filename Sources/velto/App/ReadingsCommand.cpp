@@ -1,7 +1,7 @@
 #include "App/ReadingsCommand.h"
 
 #include "App/Console.h"
-#include "Readings/ReadingsBus.h"
+#include "Readings/ReadingsService.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,7 +1,7 @@
 // velto --readings as a script runs it: the packaged application as a child process on the
 // test's own session bus, asked by a second launch of the same executable.
 
-#include "Readings/ReadingsBus.h"
+#include "Readings/ReadingsService.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 // The readings service on the test's own session bus, asked and heard as a script would.
 
-#include "Readings/ReadingsBus.h"
+#include "Readings/ReadingsService.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -130,4 +130,4 @@ TEST_F(ReadingsBusTest, ManyChangesWithinOneIntervalGiveOneSignalWithTheLatestRe
     EXPECT_EQ(listener.lists.size(), 2);
 }
 
-#include "ReadingsBusTest.moc"
+#include "ReadingsServiceTest.moc"

@@ -1,4 +1,4 @@
-#include "Readings/ReadingsBus.h"
+#include "Readings/ReadingsService.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
