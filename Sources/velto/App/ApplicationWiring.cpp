@@ -108,7 +108,7 @@ void presentReadings(StartupContext& context) {
     QObject::connect(&statusBar->readings(), &ReadingRecorder::recorded, service,
                      &ReadingsService::changed);
     QObject::connect(alerts, &AlertMonitor::levelsChanged, service, &ReadingsService::changed);
-    if (!service->registerOnSessionBus())
+    if (!service->registerOnSessionBus() && !service->problem().isEmpty())
         Console::printError(QStringLiteral("velto: the readings are not offered on the session "
                                            "bus: %1")
                                 .arg(service->problem()));

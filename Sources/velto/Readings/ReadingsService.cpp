@@ -66,10 +66,9 @@ bool ReadingsService::registerOn(QDBusConnection bus) {
     if (m_bus)
         return m_registered;
     m_bus = std::make_unique<QDBusConnection>(std::move(bus));
-    if (!m_bus->isConnected() || !m_bus->interface()) {
-        m_problem = QStringLiteral("there is no session bus");
+    // Without a bus there is nobody to offer the readings to, and nothing to say.
+    if (!m_bus->isConnected() || !m_bus->interface())
         return false;
-    }
     if (!m_bus->registerObject(ReadingsBus::kObjectPath, this,
                                QDBusConnection::ExportScriptableSlots |
                                    QDBusConnection::ExportScriptableSignals)) {

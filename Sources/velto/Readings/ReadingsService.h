@@ -51,7 +51,8 @@ public:
 
     /**
      * Connects to the session bus of this process and takes the bus name; false, holding
-     * nothing, when there is no bus or the name is another's, with the reason in problem().
+     * nothing, when there is no bus or the name is another's. problem() then says why the
+     * user should hear of, and is empty without a bus.
      */
     bool registerOnSessionBus();
     /// The same on @p address (a private bus in tests).
