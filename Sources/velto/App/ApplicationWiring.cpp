@@ -1,8 +1,11 @@
 #include "App/ApplicationWiring.h"
 
+#include "App/Console.h"
 #include "MenuBar/StatusItemMigration.h"
+#include "Plugins/PluginGuard.h"
 #include "Plugins/PluginLoader.h"
 #include "Plugins/ThirdPartyConsent.h"
+#include "Readings/ReadingRecorder.h"
 #include "Settings/AlertSettings.h"
 #include "Settings/UpdateChannel.h"
 
@@ -75,6 +78,42 @@ void presentAlerts(StartupContext& context) {
                      &StatusBarController::openSettings);
 }
 
+// Scripts read what the status bar records, with the alert levels, from the session bus.
+// A name held by another process leaves velto running without it. Smoke-test runs are
+// throw-away and claim no name, like the single-instance one.
+void presentReadings(StartupContext& context) {
+    if (context.isSmokeTest)
+        return;
+    const StatusBarController* statusBar = context.statusBar.get();
+    SettingsStore* settings = context.settings.get();
+    const AlertMonitor* alerts = context.alerts.get();
+    context.readingsService = std::make_unique<ReadingsService>([statusBar, settings, alerts] {
+        ServedReadingList served;
+        for (const auto& widget : statusBar->widgets()) {
+            const QString id = widget->id();
+            if (!settings->isEnabled(id) || GuardedWidget::hasFailed(widget.get()))
+                continue;
+            if (const ReadingList* readings = statusBar->readings().readings(id))
+                for (const Reading& reading : *readings)
+                    served.append(ServedReadings::serve(reading, alerts->level(reading.key)));
+        }
+        return served;
+    });
+    ReadingsService* service = context.readingsService.get();
+    service->setInterval(settings->refreshInterval());
+    settings->onChange(service, [settings, service] {
+        service->setInterval(settings->refreshInterval());
+        service->changed();
+    });
+    QObject::connect(&statusBar->readings(), &ReadingRecorder::recorded, service,
+                     &ReadingsService::changed);
+    QObject::connect(alerts, &AlertMonitor::levelsChanged, service, &ReadingsService::changed);
+    if (!service->registerOnSessionBus() && !service->problem().isEmpty())
+        Console::printError(QStringLiteral("velto: the readings are not offered on the session "
+                                           "bus: %1")
+                                .arg(service->problem()));
+}
+
 } // namespace
 
 // The widgets of the first load go to the status bar before the folder is
@@ -88,6 +127,7 @@ void presentApplication(StartupContext& context) {
                                                               context.updateControls.get());
     StatusBarController* statusBar = context.statusBar.get();
     presentAlerts(context);
+    presentReadings(context);
     statusBar->present(context.widgets);
 
     context.reopenDelegate =

@@ -5,6 +5,7 @@
 #include "App/ReopenDelegate.h"
 #include "MenuBar/StatusBarController.h"
 #include "Plugins/PluginDirectoryWatcher.h"
+#include "Readings/ReadingsService.h"
 #include "Settings/SettingsStore.h"
 #include "Settings/UpdateControls.h"
 #include "Settings/UpdaterDelegate.h"
@@ -49,6 +50,9 @@ struct StartupContext {
     /// recorded readings for them; gone before the status bar.
     std::unique_ptr<AlertNotifier> alertNotifier;
     std::unique_ptr<AlertMonitor> alerts;
+    /// The readings and their levels on the session bus, for scripts; gone before both.
+    /// Absent in smoke-test runs.
+    std::unique_ptr<ReadingsService> readingsService;
     /// Opens the settings window when velto is launched again while it runs.
     std::unique_ptr<ReopenDelegate> reopenDelegate;
     /// Hands widgets of bundles dropped into the user folder to the status bar.
@@ -64,8 +68,8 @@ namespace ApplicationWiring {
 /// Before the loader exists: status item migration, then the settings store.
 void prepareSettings(StartupContext& context);
 
-/// After the first load: updater, status bar with the widgets, alerts, application delegate,
-/// folder watcher.
+/// After the first load: updater, status bar with the widgets, alerts, the readings on the
+/// session bus, application delegate, folder watcher.
 void presentApplication(StartupContext& context);
 
 } // namespace ApplicationWiring

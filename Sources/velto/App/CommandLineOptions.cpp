@@ -39,6 +39,8 @@ QString textOrQuestionMark(const QJsonObject& info, const char* key) {
 } // namespace
 
 Request parse(const QStringList& arguments) {
+    bool readings = false;
+    QString follow;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("--"))
@@ -51,6 +53,14 @@ Request parse(const QStringList& arguments) {
             return {Action::Help, {}};
         if (argument == QLatin1String("--version"))
             return {Action::Version, {}};
+        if (argument == QLatin1String("--readings")) {
+            readings = true;
+            continue;
+        }
+        if (argument == QLatin1String("--follow")) {
+            follow = argument;
+            continue;
+        }
 
         const QString withoutDashes =
             argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
@@ -65,12 +75,17 @@ Request parse(const QStringList& arguments) {
         }
         return {Action::UnknownOption, argument};
     }
+    if (readings)
+        return {Action::Readings, {}, !follow.isEmpty()};
+    if (!follow.isEmpty())
+        return {Action::UnknownOption, follow};
     return {};
 }
 
 QString usage() {
     return QStringLiteral(
         "Usage: velto [--smoke-test-exit-after=SECONDS]\n"
+        "       velto --readings [--follow]\n"
         "       velto --help | --version\n"
         "\n"
         "Shows live CPU, memory, GPU and network readings in the system tray, or in\n"
@@ -80,6 +95,10 @@ QString usage() {
         "  --smoke-test-exit-after=SECONDS  start against throw-away settings, approve\n"
         "                                   third-party plug-ins without asking, print\n"
         "                                   the loaded widgets and exit after SECONDS\n"
+        "  --readings                       print the running velto's readings once as\n"
+        "                                   JSON, from the session bus, and exit\n"
+        "  --readings --follow              print them again, one JSON line per change,\n"
+        "                                   until interrupted\n"
         "  --version                        print the version and exit\n"
         "  -h, --help                       print this help and exit\n"
         "\n"

@@ -12,18 +12,22 @@ namespace velto {
  * or hand over to a running copy. Pure.
  *
  * velto's options are --smoke-test-exit-after=SECONDS (any value; SmokeTest
- * reads it), --help (or -h) and --version. Qt's own options (-platform X,
+ * reads it), --help (or -h), --version, and --readings with or without
+ * --follow (which means nothing alone, so it is unknown without --readings). Qt's own options
+ * (-platform X,
  * --style=X, -reverse, ...) pass through to Qt. Other arguments that do not
  * begin with "-" are ignored, as is everything after "--".
  */
 namespace CommandLineOptions {
 
-enum class Action { Run, Help, Version, UnknownOption };
+enum class Action { Run, Help, Version, Readings, UnknownOption };
 
 struct Request {
     Action action = Action::Run;
     /// The offending argument, for UnknownOption.
     QString unknownOption;
+    /// For Readings: --follow was given too.
+    bool follow = false;
 };
 
 /// Exit status for an unknown option, as getopt-style tools use it.

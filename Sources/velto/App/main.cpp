@@ -4,6 +4,7 @@
 #include "App/ApplicationWiring.h"
 #include "App/CommandLineOptions.h"
 #include "App/Console.h"
+#include "App/ReadingsCommand.h"
 #include "App/ReopenDelegate.h"
 #include "App/SmokeTest.h"
 #include "Plugins/PluginGuard.h"
@@ -11,6 +12,7 @@
 #include "Plugins/ThirdPartyConsent.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <Session/Application.h>
 #include <Session/MainBundle.h>
 #include <Storage/StandardPaths.h>
@@ -70,6 +72,11 @@ int main(int argc, char** argv) {
     case CommandLineOptions::Action::UnknownOption:
         Console::printError(CommandLineOptions::unknownOptionLine(request.unknownOption));
         return CommandLineOptions::kUsageErrorStatus;
+    case CommandLineOptions::Action::Readings: {
+        // A client of the running copy: no display, no settings, no plug-ins.
+        QCoreApplication client(argc, argv);
+        return ReadingsCommand::run(request.follow);
+    }
     case CommandLineOptions::Action::Run:
         break;
     }

@@ -6,6 +6,9 @@
 #include "Settings/UpdatesSection.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <QJsonObject>
 #include <QLabel>
 #include <Storage/UserDefaults.h>
@@ -29,16 +32,31 @@ public:
     int starts = 0;
 };
 
-/// Both places of start-up in a smoke-test run over @p defaults, with @p widgets loaded.
+/// Both places of start-up in a smoke-test run (or a normal one) over @p defaults, with
+/// @p widgets loaded.
 void startSmokeTest(StartupContext& context, platform::UserDefaults& defaults, PluginLoader& loader,
-                    WidgetList widgets) {
-    context.isSmokeTest = true;
+                    WidgetList widgets, bool isSmokeTest = true) {
+    context.isSmokeTest = isSmokeTest;
     context.defaults = &defaults;
     ApplicationWiring::prepareSettings(context);
     context.loader = &loader;
     context.userDirectory = test::makeTempFolder(QStringLiteral("plugins"));
     context.widgets = std::move(widgets);
     ApplicationWiring::presentApplication(context);
+}
+
+QDBusReply<QList<ServedReading>> ask() {
+    return QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(ReadingsBus::kServiceName, ReadingsBus::kObjectPath,
+                                       ReadingsBus::kInterface, ReadingsBus::kGetMethod),
+        QDBus::BlockWithGui, 5000);
+}
+
+QStringList keysOf(const QList<ServedReading>& readings) {
+    QStringList keys;
+    for (const ServedReading& reading : readings)
+        keys.append(reading.key);
+    return keys;
 }
 
 } // namespace
@@ -130,4 +148,46 @@ TEST(SettingsStartup, PrepareSettingsMigratesAndThenOpensTheStoreOnTheChosenDoma
     EXPECT_EQ(defaults.dictionaryRepresentation(),
               QJsonObject({{QStringLiteral("refreshInterval"), 2.5},
                            {QStringLiteral("statusItemNamesMigrated"), true}}));
+}
+
+// The readings service as start-up wires it: what the status bar records, of the widgets it
+// shows, with the alert monitor's levels, asked over the test's own session bus.
+TEST(ReadingsWiring, ServesTheRecordedReadingsOfShownWidgetsOnly) {
+    if (!QDBusConnection::sessionBus().isConnected())
+        GTEST_SKIP() << "no session bus; run under dbus-run-session";
+    platform::UserDefaults defaults(QStringLiteral("org.velto.readings-wiring"));
+    defaults.setValue(QStringLiteral("widget.ram.enabled"), false);
+    PluginLoader loader(defaults);
+    const auto cpu = test::readingGauge("cpu", {test::reading("cpu.total", "CPU", 0.25)});
+    const auto gpu = test::readingGauge("gpu", {test::reading("gpu.utilization", "GPU", 0.5)});
+    const auto ram = test::readingGauge(
+        "ram", {test::reading("ram.used", "Memory", 1024, ReadingUnit::Bytes, 4096)});
+    StartupContext context;
+    startSmokeTest(context, defaults, loader, {cpu, gpu, ram}, false);
+    ASSERT_TRUE(context.readingsService && context.readingsService->isRegistered())
+        << context.readingsService->problem().toStdString();
+
+    // Before a gauge's first change notice there is nothing recorded to serve.
+    EXPECT_TRUE(ask().value().isEmpty());
+
+    cpu->set(0.75);
+    gpu->set(0.5);
+    ram->set(2048);
+    QList<ServedReading> served = ask().value();
+    // The switched-off memory widget is not shown, so its readings are no current ones.
+    EXPECT_EQ(keysOf(served), (QStringList{"cpu.total", "gpu.utilization"}));
+    ASSERT_FALSE(served.isEmpty());
+    EXPECT_EQ(served.front(), (ServedReading{"cpu.total", "CPU", 0.75, "ratio", "normal"}));
+
+    // What a gauge records next is what the next call answers.
+    cpu->set(0.5);
+    EXPECT_EQ(ask().value().value(0).value, 0.5);
+}
+
+TEST(ReadingsWiring, ASmokeTestRunOffersNothingOnTheBus) {
+    platform::UserDefaults defaults(QStringLiteral("org.velto.readings-wiring-smoke"));
+    PluginLoader loader(defaults);
+    StartupContext context;
+    startSmokeTest(context, defaults, loader, {test::readingGauge("cpu", {})});
+    EXPECT_EQ(context.readingsService, nullptr);
 }

@@ -57,6 +57,27 @@ TEST(CommandLineOptions, HelpVersionAndUnknownOptionsAreTakenInOrder) {
         EXPECT_EQ(parse({QLatin1String(option)}).unknownOption, QLatin1String(option)) << option;
 }
 
+TEST(CommandLineOptions, ReadingsRunAsAClientAndFollowOnlyGoesWithThem) {
+    const CommandLineOptions::Request once = parse({QStringLiteral("--readings")});
+    EXPECT_EQ(once.action, Action::Readings);
+    EXPECT_FALSE(once.follow);
+    // --follow before or after, and beside a smoke-test option: still the client.
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("--readings"), QStringLiteral("--follow")},
+          QStringList{QStringLiteral("--follow"), QStringLiteral("--smoke-test-exit-after=1"),
+                      QStringLiteral("--readings")}}) {
+        const CommandLineOptions::Request follow = parse(arguments);
+        EXPECT_EQ(follow.action, Action::Readings) << arguments.join(u' ').toStdString();
+        EXPECT_TRUE(follow.follow);
+    }
+    // Help and a mistake still decide first.
+    EXPECT_EQ(actionFor({QStringLiteral("--readings"), QStringLiteral("--help")}), Action::Help);
+    EXPECT_EQ(parse({QStringLiteral("--readings"), QStringLiteral("--followed")}).unknownOption,
+              QStringLiteral("--followed"));
+    // Alone, --follow would start the whole application: it is refused instead.
+    EXPECT_EQ(parse({QStringLiteral("--follow")}).unknownOption, QStringLiteral("--follow"));
+}
+
 TEST(CommandLineOptions, VersionLineNamesVersionAndBuildFromTheInfoDictionary) {
     EXPECT_EQ(CommandLineOptions::versionLine(
                   QJsonObject{{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.4")},
@@ -71,7 +92,8 @@ TEST(CommandLineOptions, VersionLineNamesVersionAndBuildFromTheInfoDictionary) {
 
 TEST(CommandLineOptions, UsageListsEveryOptionAndTheErrorIsOneLine) {
     const QString usage = CommandLineOptions::usage();
-    for (const char* option : {"--smoke-test-exit-after=SECONDS", "--version", "--help"})
+    for (const char* option :
+         {"--smoke-test-exit-after=SECONDS", "--version", "--help", "--readings", "--follow"})
         EXPECT_TRUE(usage.contains(QLatin1String(option))) << option;
     const QString line = CommandLineOptions::unknownOptionLine(QStringLiteral("--bogus"));
     EXPECT_FALSE(line.contains(QLatin1Char('\n')));
