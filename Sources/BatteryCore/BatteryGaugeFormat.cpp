@@ -10,10 +10,6 @@ const QString kDash = QStringLiteral("\u2014");
 
 } // namespace
 
-QString menuBarText(double charge) {
-    return std::isnan(charge) ? kDash : FixedText::text(charge * 100.0, 0) + QLatin1Char('%');
-}
-
 QString percent(double share) {
     return std::isnan(share) ? kDash : FixedText::text(share * 100.0, 0) + QLatin1Char('%');
 }

@@ -7,9 +7,8 @@
 /// The battery views' texts.
 namespace velto::BatteryGaugeFormat {
 
-/// The status item's text: the charge as "76%", or a dash where none is known.
-QString menuBarText(double charge);
-/// "76%", as the other gauges write shares; a dash for NaN.
+/// A share as "76%", as the other gauges write shares: the status item's charge and the
+/// detail view's charge and health; a dash for NaN.
 QString percent(double share);
 /// "Charging", "Discharging", "Not charging", "Fully charged", "Empty", "Unknown".
 QString state(BatteryState state);

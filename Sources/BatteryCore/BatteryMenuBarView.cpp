@@ -18,7 +18,7 @@ BatteryMenuBarView::BatteryMenuBarView(std::shared_ptr<BatteryMetricsSource> sou
     // A steady width from the dash to a full battery.
     MenuBarReadingLayout::apply(
         *this, *m_icon, *m_value,
-        {BatteryGaugeFormat::menuBarText(1.0), BatteryGaugeFormat::menuBarText(Battery::kNone)});
+        {BatteryGaugeFormat::percent(1.0), BatteryGaugeFormat::percent(Battery::kNone)});
     if (m_source) {
         m_source->onChange(this, [this] { refresh(); });
     }
@@ -47,7 +47,7 @@ void BatteryMenuBarView::refresh() {
         valuePalette.setColor(QPalette::WindowText, color);
         m_value->setPalette(valuePalette);
     }
-    m_value->setText(BatteryGaugeFormat::menuBarText(charge));
+    m_value->setText(BatteryGaugeFormat::percent(charge));
     const QString symbol = state == BatteryState::Charging ? QStringLiteral("battery.charging")
                                                            : QStringLiteral("battery");
     const qreal ratio = devicePixelRatioF();

@@ -37,8 +37,8 @@ QString text(const QWidget& view, const char* group, const char* row) {
 }
 
 TEST(BatteryGaugeFormatTest, Texts) {
-    EXPECT_EQ(BatteryGaugeFormat::menuBarText(0.755), QStringLiteral("76%"));
-    EXPECT_EQ(BatteryGaugeFormat::menuBarText(Battery::kNone), QStringLiteral("\u2014"));
+    EXPECT_EQ(BatteryGaugeFormat::percent(0.755), QStringLiteral("76%"));
+    EXPECT_EQ(BatteryGaugeFormat::percent(Battery::kNone), QStringLiteral("\u2014"));
     EXPECT_EQ(BatteryGaugeFormat::duration(14400), QStringLiteral("4 h 00 min"));
     EXPECT_EQ(BatteryGaugeFormat::duration(22320), QStringLiteral("6 h 12 min"));
     EXPECT_EQ(BatteryGaugeFormat::duration(35 * 60 + 10), QStringLiteral("35 min"));
