@@ -38,19 +38,16 @@ void DiskMetricsSource::sample() {
     const std::vector<Mount>& shown = fileSystemsToShow();
     RemoteSpaceProbe::Outcome remote = m_remote.poll(m_shownRemote, now);
     // Local mounts are asked here; remote ones only answer what their probe last heard.
-    const auto figuresOf = [&](const std::string& point) -> std::optional<FileSystemBlocks> {
-        const bool isRemote =
-            std::any_of(m_shownRemote.begin(), m_shownRemote.end(),
-                        [&](const Mount& mount) { return mount.mountPoint == point; });
-        if (!isRemote) {
-            return m_statFs(point);
+    const auto figuresOf = [&](const Mount& mount) -> std::optional<FileSystemBlocks> {
+        if (mount.kind == MountKind::Local) {
+            return m_statFs(mount.mountPoint);
         }
-        const auto found = std::find_if(remote.figures.begin(), remote.figures.end(),
-                                        [&](const auto& entry) { return entry.first == point; });
+        const auto found =
+            std::find_if(remote.figures.begin(), remote.figures.end(),
+                         [&](const auto& entry) { return entry.first == mount.mountPoint; });
         return found != remote.figures.end() ? std::optional(found->second) : std::nullopt;
     };
-    snapshot.fileSystems =
-        DiskSpaceRules::measure(shown, figuresOf, DiskSpaceRules::RemoteMounts::Measured);
+    snapshot.fileSystems = DiskSpaceRules::measure(shown, figuresOf);
     snapshot.notResponding = std::move(remote.notResponding);
     snapshot.fullest = DiskSpaceRules::fullest(snapshot.fileSystems);
 

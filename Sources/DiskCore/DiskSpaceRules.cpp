@@ -35,14 +35,10 @@ std::optional<DiskSpace> space(const FileSystemBlocks& blocks) {
     return result;
 }
 
-std::vector<MountSpace> measure(const std::vector<Mount>& mounts, const StatFs& statFs,
-                                RemoteMounts remote) {
+std::vector<MountSpace> measure(const std::vector<Mount>& mounts, const FiguresOf& figuresOf) {
     std::vector<MountSpace> measured;
     for (const Mount& mount : mounts) {
-        if (mount.kind != MountKind::Local && remote == RemoteMounts::LeftOut) {
-            continue;
-        }
-        const std::optional<FileSystemBlocks> blocks = statFs(mount.mountPoint);
+        const std::optional<FileSystemBlocks> blocks = figuresOf(mount);
         const std::optional<DiskSpace> figures = blocks ? space(*blocks) : std::nullopt;
         if (figures) {
             measured.push_back({mount, *figures});

@@ -19,15 +19,14 @@ std::optional<DiskSpace> space(const FileSystemBlocks& blocks);
 /// How the figures of a mount point are asked for: statFileSystem, or a test's own.
 using StatFs = std::function<std::optional<FileSystemBlocks>(const std::string& mountPoint)>;
 
-/// Whether network and FUSE mounts are asked for their figures: a dead server or a stuck
-/// daemon makes statvfs wait for minutes, so only a caller off the main thread may.
-enum class RemoteMounts { LeftOut, Measured };
+/// How the figures of a mount are had. It is given the whole mount so that it can tell
+/// network and FUSE mounts, whose statvfs may wait for minutes on a dead server or a stuck
+/// daemon, from local ones: only a caller off the main thread may ask those directly.
+using FiguresOf = std::function<std::optional<FileSystemBlocks>(const Mount& mount)>;
 
-/// The space of each of @p mounts, in their order, asked through @p statFs. Mounts whose
-/// figures cannot be had or give no space are left out; so are network and FUSE mounts,
-/// never asked, unless @p remote is Measured.
-std::vector<MountSpace> measure(const std::vector<Mount>& mounts, const StatFs& statFs,
-                                RemoteMounts remote = RemoteMounts::LeftOut);
+/// The space of each of @p mounts, in their order, from @p figuresOf. Mounts whose
+/// figures cannot be had or give no space are left out.
+std::vector<MountSpace> measure(const std::vector<Mount>& mounts, const FiguresOf& figuresOf);
 
 /// The place of the file system with the largest share used, the first of equals;
 /// absent for none.

@@ -40,32 +40,28 @@ Mount mount(std::string point, MountKind kind = MountKind::Local) {
     return {.root = "/", .mountPoint = std::move(point), .fsType = "ext4", .kind = kind};
 }
 
-TEST(DiskSpaceRulesTest, MeasureNeverAsksRemoteMountsUnlessTold) {
+TEST(DiskSpaceRulesTest, MeasureKeepsTheOrderAndLeavesOutWhatGivesNoSpace) {
     const std::vector<Mount> mounts{mount("/"), mount("/mnt/nas", MountKind::Network),
                                     mount("/gone"), mount("/vault", MountKind::Fuse),
                                     mount("/empty")};
-    std::vector<std::string> asked;
-    const StatFs statFs = [&](const std::string& point) -> std::optional<FileSystemBlocks> {
-        asked.push_back(point);
+    std::vector<MountKind> asked;
+    const FiguresOf figuresOf = [&](const Mount& asking) -> std::optional<FileSystemBlocks> {
+        asked.push_back(asking.kind);
         static const std::map<std::string, FileSystemBlocks> figures{
             {"/", {4096, 100, 50, 50}},
             {"/mnt/nas", {4096, 100, 25, 25}},
             {"/vault", {4096, 100, 75, 75}},
             {"/empty", {4096, 0, 0, 0}}};
-        const auto found = figures.find(point);
+        const auto found = figures.find(asking.mountPoint);
         return found == figures.end() ? std::nullopt : std::optional(found->second);
     };
-    const std::vector<MountSpace> local = measure(mounts, statFs);
-    EXPECT_EQ(asked, (std::vector<std::string>{"/", "/gone", "/empty"}))
-        << "a dead server would block here";
-    ASSERT_EQ(local.size(), 1u) << "failed and empty figures are left out";
-    EXPECT_EQ(local[0].mount, mounts[0]);
-    EXPECT_EQ(local[0].space.usedRatio, 0.5);
-
-    asked.clear();
-    const std::vector<MountSpace> all = measure(mounts, statFs, RemoteMounts::Measured);
-    EXPECT_EQ(asked.size(), 5u);
-    ASSERT_EQ(all.size(), 3u);
+    const std::vector<MountSpace> all = measure(mounts, figuresOf);
+    EXPECT_EQ(asked, (std::vector<MountKind>{MountKind::Local, MountKind::Network, MountKind::Local,
+                                             MountKind::Fuse, MountKind::Local}))
+        << "the caller is told which mounts may block";
+    ASSERT_EQ(all.size(), 3u) << "failed and empty figures are left out";
+    EXPECT_EQ(all[0].mount, mounts[0]);
+    EXPECT_EQ(all[0].space.usedRatio, 0.5);
     EXPECT_EQ(all[1].mount.mountPoint, "/mnt/nas");
     EXPECT_EQ(all[2].space.usedRatio, 0.25);
 }
