@@ -5,6 +5,22 @@
 namespace velto::BatteryReadingList {
 namespace {
 
+/// 1 while @p state runs the battery down, 0 while it does not, NaN when not known.
+double discharging(BatteryState state) {
+    switch (state) {
+    case BatteryState::Discharging:
+        return 1.0;
+    case BatteryState::Unknown:
+        return Battery::kNone;
+    case BatteryState::Charging:
+    case BatteryState::NotCharging:
+    case BatteryState::Full:
+    case BatteryState::Empty:
+        break;
+    }
+    return 0.0;
+}
+
 /// The readings of @p battery, keyed "battery.<name>.<what>", or "battery.<what>" for
 /// all batteries as one (an empty @p name). @p title heads the labels.
 void add(ReadingListWriter& out, const Battery& battery, const std::string& name,
@@ -21,6 +37,10 @@ void add(ReadingListWriter& out, const Battery& battery, const std::string& name
     out.add(key(".timeToEmpty"), label("time to empty"), battery.timeToEmpty, ReadingUnit::Seconds);
     out.add(key(".timeToFull"), label("time to full"), battery.timeToFull, ReadingUnit::Seconds);
     out.add(key(".power"), label("power"), battery.power, ReadingUnit::Watts);
+    // Whether it runs down, apart from its time left: a battery whose firmware gives no
+    // rate discharges without a time to empty, and the low-battery alert must still hear.
+    out.add(key(".discharging"), label("discharging"), discharging(battery.state),
+            ReadingUnit::Count);
     if (withHealth) {
         out.add(key(".health"), label("health"), battery.health(), ReadingUnit::Ratio, 1.0);
     }

@@ -71,9 +71,10 @@ AlertRule temperatureRule(const ReadingShape& reading) {
     return rule;
 }
 
-/// Battery charge, which counts only while the battery discharges: while it does, the
-/// gauge gives the time it has left ("battery.BAT0.timeToEmpty", beside
-/// "battery.BAT0.charge"); on the charger or full, that reading has no value.
+/// Battery charge, which counts only while the battery discharges: the gauge reads 1 then
+/// ("battery.BAT0.discharging", beside "battery.BAT0.charge") and 0 on the charger or
+/// full. Its time to empty would not do: firmware that gives no rate leaves it unknown
+/// while the battery runs down.
 AlertRule batteryRule(const ReadingShape& reading) {
     AlertRule rule =
         shareRule(reading, AlertDirection::Below, 0.10, 0.05, AlertRule::kDefaultDuration);
@@ -81,9 +82,9 @@ AlertRule batteryRule(const ReadingShape& reading) {
         const std::string_view key = reading.key;
         rule.condition.key =
             std::string(key.substr(0, key.size() - std::string_view("charge").size())) +
-            "timeToEmpty";
+            "discharging";
         rule.condition.direction = AlertDirection::Above;
-        rule.condition.threshold = 0.0;
+        rule.condition.threshold = 0.5;
     }
     return rule;
 }

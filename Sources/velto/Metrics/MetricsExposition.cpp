@@ -70,6 +70,7 @@ constexpr BatteryPart kBatteryParts[] = {
     {"timeToFull", Unit::Seconds, "time_to_full_seconds", "time until full"},
     {"power", Unit::Watts, "power_watts", "power drawn or charged"},
     {"health", Unit::Ratio, "health_ratio", "full capacity, a share of design capacity"},
+    {"discharging", Unit::Count, "discharging", "1 while it discharges, else 0"},
 };
 
 std::optional<MetricName> battery(std::string_view rest, Unit unit) {

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace velto {
@@ -35,6 +36,7 @@ TEST(BatteryGaugeAdapterTest, OneBatterysReadingsChargeFirst) {
                           {"battery.BAT0.timeToEmpty", "Battery time to empty", 14400, Seconds},
                           {"battery.BAT0.timeToFull", "Battery time to full", kNone, Seconds},
                           {"battery.BAT0.power", "Battery power", 9.88, Watts},
+                          {"battery.BAT0.discharging", "Battery discharging", 1, Count},
                           {"battery.BAT0.health", "Battery health", 52.0 / 57.0, Ratio, 1}});
     adapter.stop();
     EXPECT_FALSE(source->isRunning());
@@ -45,16 +47,29 @@ TEST(BatteryGaugeAdapterTest, TwoBatteriesAllAsOneFirst) {
     BatteryGaugeAdapter adapter(source);
     adapter.start(3600);
     const ReadingList& readings = test::readingsOf(adapter, *source);
-    ASSERT_EQ(readings.size(), 14u);
+    ASSERT_EQ(readings.size(), 17u);
     EXPECT_EQ(readings[0].key, QStringLiteral("battery.charge"));
     EXPECT_NEAR(readings[0].value, 74.4 / 96.0, 1e-12);
-    // The alert on a low charge counts while this one has a value: discharging.
     EXPECT_EQ(readings[1].key, QStringLiteral("battery.timeToEmpty"));
     EXPECT_NEAR(readings[1].value, 22320, 1e-6);
-    EXPECT_EQ(readings[4].key, QStringLiteral("battery.BAT0.charge"));
-    EXPECT_EQ(readings[4].label, QStringLiteral("BAT0"));
-    EXPECT_EQ(readings[9].key, QStringLiteral("battery.BAT1.charge"));
-    EXPECT_EQ(readings[13].key, QStringLiteral("battery.BAT1.health"));
+    EXPECT_EQ(readings[4].key, QStringLiteral("battery.discharging"));
+    EXPECT_EQ(readings[4].value, 1.0) << "the T480's batteries run down";
+    EXPECT_EQ(readings[5].key, QStringLiteral("battery.BAT0.charge"));
+    EXPECT_EQ(readings[5].label, QStringLiteral("BAT0"));
+    EXPECT_EQ(readings[11].key, QStringLiteral("battery.BAT1.charge"));
+    EXPECT_EQ(readings[16].key, QStringLiteral("battery.BAT1.health"));
+}
+
+TEST(BatteryGaugeAdapterTest, AChargingBatteryDoesNotReadAsDischarging) {
+    auto source = fixtureSource("dell-latitude");
+    BatteryGaugeAdapter adapter(source);
+    adapter.start(3600);
+    const ReadingList& readings = test::readingsOf(adapter, *source);
+    const auto found = std::find_if(readings.begin(), readings.end(), [](const Reading& one) {
+        return one.key.endsWith(QLatin1String(".discharging"));
+    });
+    ASSERT_NE(found, readings.end());
+    EXPECT_EQ(found->value, 0.0) << "the low-battery alert holds off on the charger";
 }
 
 TEST(BatteryPluginTest, AWidgetOnlyWhereTheComputerHasABattery) {

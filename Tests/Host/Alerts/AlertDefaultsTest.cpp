@@ -47,7 +47,7 @@ TEST(AlertDefaultsTest, TheTableOfAMachine) {
         {"disk./home.used", AlertDirection::Above, 0.95, 0.99, 60, 0.05, ""},
         {"disk./mnt/old.disk.used", AlertDirection::Above, 0.95, 0.99, 60, 0.05, ""},
         {"battery.BAT0.charge", AlertDirection::Below, 0.10, 0.05, 30, 0.05,
-         "battery.BAT0.timeToEmpty"},
+         "battery.BAT0.discharging"},
     };
     const std::vector<AlertRule> rules = AlertDefaults::rulesFor(machine, true);
     ASSERT_EQ(rules.size(), std::size(expected));
@@ -78,7 +78,7 @@ TEST(AlertDefaultsTest, AllOffUntilTheUserTurnsAlertsOn) {
     for (const AlertRule& rule : rules) {
         EXPECT_FALSE(rule.enabled) << rule.key;
     }
-    EXPECT_EQ(rules[1].condition.key, "battery.timeToEmpty");
+    EXPECT_EQ(rules[1].condition.key, "battery.discharging");
 }
 
 TEST(AlertDefaultsTest, ReadingsWithoutAUsableScaleGetNoRule) {

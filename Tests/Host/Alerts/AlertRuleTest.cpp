@@ -265,32 +265,32 @@ TEST(AlertRuleTest, AConditionMustHoldAllAlong) {
     run.rule.direction = AlertDirection::Below;
     run.rule.warning = 0.10;
     run.rule.critical = 0.05;
-    run.rule.condition = {"battery.BAT0.timeToEmpty", AlertDirection::Above, 0.0};
+    run.rule.condition = {"battery.BAT0.discharging", AlertDirection::Above, 0.5};
     HistoryRing discharging;
-    const auto tick = [&](double charge, double timeLeft) {
+    const auto tick = [&](double charge, double runningDown) {
         run.time += 1.0;
         run.ring.append({run.time, charge});
-        discharging.append({run.time, timeLeft});
+        discharging.append({run.time, runningDown});
         const AlertOutcome out =
             AlertRules::evaluate(run.rule, run.state, &run.ring, run.time, &discharging);
         run.state = out.state;
         run.notifications += out.notify ? 1 : 0;
     };
-    // On the charger (no time to empty): however low, nothing.
+    // On the charger: however low, nothing; nor while the state is not known.
     for (int i = 0; i < 60; ++i) {
-        tick(0.04, kNaN);
+        tick(0.04, i < 30 ? 0.0 : kNaN);
     }
     EXPECT_EQ(run.state.level, AlertLevel::Normal);
     // Unplugged: the run counts from the unplugging.
     for (int i = 0; i < 30; ++i) {
-        tick(0.04, 1200.0);
+        tick(0.04, 1.0);
     }
     EXPECT_EQ(run.state.level, AlertLevel::Normal);
-    tick(0.04, 1200.0);
+    tick(0.04, 1.0);
     EXPECT_EQ(run.state.level, AlertLevel::Critical);
     EXPECT_EQ(run.notifications, 1);
     // Plugged in again: the rule no longer applies.
-    tick(0.04, kNaN);
+    tick(0.04, 0.0);
     EXPECT_EQ(run.state.level, AlertLevel::Normal);
     // Without the condition's ring, the rule never holds.
     EXPECT_EQ(AlertRules::evaluate(run.rule, {}, &run.ring, run.time).state.level,

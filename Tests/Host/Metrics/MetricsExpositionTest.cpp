@@ -81,6 +81,10 @@ TEST(MetricsExpositionTest, EveryBuiltInReadingHasASoundName) {
         {"battery.charge", Unit::Ratio, "velto_battery_combined_charge_ratio", {}},
         {"battery.timeToEmpty", Unit::Seconds, "velto_battery_combined_time_to_empty_seconds", {}},
         {"battery.power", Unit::Watts, "velto_battery_combined_power_watts", {}},
+        {"battery.BAT1.discharging",
+         Unit::Count,
+         "velto_battery_discharging",
+         {{"battery", "BAT1"}}},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.key);
