@@ -17,10 +17,7 @@ using test::kLoadRed;
 using test::render;
 
 std::shared_ptr<BatteryMetricsSource> started(const std::string& root) {
-    auto source = std::make_shared<BatteryMetricsSource>(root, BatteryMetricsSource::Service::None);
-    source->start(3600);
-    QCoreApplication::processEvents();
-    return source;
+    return test::startedSource<BatteryMetricsSource>(root, BatteryMetricsSource::Service::None);
 }
 
 std::shared_ptr<BatteryMetricsSource> fixtureSource(const char* machine) {

@@ -15,10 +15,7 @@ using test::kLoadRed;
 using test::render;
 
 std::shared_ptr<SensorsMetricsSource> started(const std::string& root) {
-    auto source = std::make_shared<SensorsMetricsSource>(root);
-    source->start(3600);
-    QCoreApplication::processEvents();
-    return source;
+    return test::startedSource<SensorsMetricsSource>(root);
 }
 
 std::shared_ptr<SensorsMetricsSource> fixtureSource(const char* name) {
