@@ -5,9 +5,11 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -95,9 +97,13 @@ QFont fittingFont(const QString& text, QSizeF box) {
     return font;
 }
 
-// Figures laid out in a box: their font, the ink of a digit and the text's advance.
+// Figures laid out in a box: their font, the ink of a digit and the text's advance. The
+// raw font is the same font's engine held on to: drawing through QFont resolves the font
+// for the image anew each time, and shapes the text, which cost more than the rest of an
+// icon together.
 struct Fitted {
     QFont font;
+    QRawFont raw;
     QRect digits;
     int width = 0;
 };
@@ -135,7 +141,35 @@ const Fitted& fitted(const QString& text, QSizeF box) {
     const QFontMetrics metrics(fit.font);
     fit.digits = metrics.tightBoundingRect(QStringLiteral("0"));
     fit.width = metrics.horizontalAdvance(shape);
+    fit.raw = QRawFont::fromFont(fit.font);
     return kept.emplace(std::move(key), std::move(fit)).first->second;
+}
+
+// Draws @p text on the baseline at @p origin in @p fit's font. Figures and their units need
+// no shaping: each character's glyph is set at the advance of the one before. A character
+// the font lacks goes the long way, where the font's fallbacks supply it.
+void drawText(QPainter& painter, const Fitted& fit, QPointF origin, const QString& text) {
+    QList<quint32> glyphs =
+        fit.raw.isValid() ? fit.raw.glyphIndexesForString(text) : QList<quint32>();
+    const bool complete = !glyphs.isEmpty() && glyphs.size() == text.size() &&
+                          std::find(glyphs.cbegin(), glyphs.cend(), 0u) == glyphs.cend();
+    if (!complete) {
+        painter.setFont(fit.font);
+        painter.drawText(origin, text);
+        return;
+    }
+    QList<QPointF> positions = fit.raw.advancesForGlyphIndexes(glyphs);
+    double x = 0.0;
+    for (QPointF& position : positions) {
+        const double advance = position.x();
+        position = QPointF(x, 0.0);
+        x += advance;
+    }
+    QGlyphRun run;
+    run.setRawFont(fit.raw);
+    run.setGlyphIndexes(std::move(glyphs));
+    run.setPositions(std::move(positions));
+    painter.drawGlyphRun(origin, run);
 }
 
 // Digits shorter than this many of the icon's pixels are hard to read.
@@ -156,9 +190,8 @@ void drawFigures(QPainter& painter, const Reading& reading, const QRectF& box, Q
     const double x = std::round(box.center().x() - fit->width / 2.0);
     const double y =
         std::round(box.center().y() - (fit->digits.top() + fit->digits.bottom() + 1) / 2.0);
-    painter.setFont(fit->font);
     painter.setPen(colour);
-    painter.drawText(QPointF(x, y), text);
+    drawText(painter, *fit, QPointF(x, y), text);
 }
 
 QColor faded(QColor colour) {
