@@ -54,7 +54,39 @@ constexpr Fixed kFixed[] = {
      "Bytes read per second, all disks together."},
     {"disk.write", Unit::BytesPerSecond, "velto_disk_write_bytes_per_second",
      "Bytes written per second, all disks together."},
+    {"remote.up", Unit::Count, "velto_remote_hosts_up",
+     "Remote hosts whose exporter answers their Prometheus server."},
+    {"remote.cpu", Unit::Ratio, "velto_remote_busiest_cpu_usage_ratio",
+     "Share of time the busiest remote host's processors were busy."},
 };
+
+// A remote host's readings, "remote.<instance>.<what>": the instance ("nas:9100") may hold
+// dots of its own, so the part is what follows the last one.
+constexpr Fixed kRemoteParts[] = {
+    {"up", Unit::Count, "velto_remote_up",
+     "1 while each remote host's exporter answers its Prometheus server, else 0."},
+    {"cpu", Unit::Ratio, "velto_remote_cpu_usage_ratio",
+     "Share of time each remote host's processors were busy."},
+    {"memory", Unit::Ratio, "velto_remote_memory_used_ratio",
+     "Share of each remote host's memory in use."},
+    {"rx", Unit::BytesPerSecond, "velto_remote_network_receive_bytes_per_second",
+     "Bytes each remote host received per second, all interfaces but loopback."},
+    {"tx", Unit::BytesPerSecond, "velto_remote_network_transmit_bytes_per_second",
+     "Bytes each remote host sent per second, all interfaces but loopback."},
+};
+
+std::optional<MetricName> remote(std::string_view rest, Unit unit) {
+    const std::size_t dot = rest.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) {
+        return std::nullopt;
+    }
+    for (const Fixed& part : kRemoteParts) {
+        if (rest.substr(dot + 1) == part.key && unit == part.unit) {
+            return known(part.family, part.help, {{"instance", std::string(rest.substr(0, dot))}});
+        }
+    }
+    return std::nullopt;
+}
 
 // A battery's readings: the key's last part, its unit, the family's middle and its help.
 struct BatteryPart {
@@ -165,6 +197,9 @@ std::optional<MetricName> rule(std::string_view key, Unit unit) {
     }
     if (startsWith(key, "battery.") && key.size() > 8) {
         return battery(key.substr(8), unit);
+    }
+    if (startsWith(key, "remote.")) {
+        return remote(key.substr(7), unit);
     }
     return std::nullopt;
 }

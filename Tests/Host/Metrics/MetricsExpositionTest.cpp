@@ -85,6 +85,18 @@ TEST(MetricsExpositionTest, EveryBuiltInReadingHasASoundName) {
          Unit::Count,
          "velto_battery_discharging",
          {{"battery", "BAT1"}}},
+        {"remote.up", Unit::Count, "velto_remote_hosts_up", {}},
+        {"remote.cpu", Unit::Ratio, "velto_remote_busiest_cpu_usage_ratio", {}},
+        {"remote.10.0.0.5:9100.cpu",
+         Unit::Ratio,
+         "velto_remote_cpu_usage_ratio",
+         {{"instance", "10.0.0.5:9100"}}},
+        {"remote.nas.up", Unit::Count, "velto_remote_up", {{"instance", "nas"}}},
+        {"remote.nas.memory", Unit::Ratio, "velto_remote_memory_used_ratio", {{"instance", "nas"}}},
+        {"remote.build.lan:9100.tx",
+         Unit::BytesPerSecond,
+         "velto_remote_network_transmit_bytes_per_second",
+         {{"instance", "build.lan:9100"}}},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.key);
@@ -116,6 +128,8 @@ TEST(MetricsExpositionTest, UnknownKeysFallBackToTheirKey) {
         {"sensors.lonely", Unit::Celsius, "velto_sensors_lonely_celsius"},
         {"sensors.chip.volt", Unit::Watts, "velto_sensors_chip_volt_watts"},
         {"disk.sda.used", Unit::Ratio, "velto_disk_sda_used_ratio"},
+        {"remote..cpu", Unit::Ratio, "velto_remote_cpu_ratio"},
+        {"remote.nas.rx", Unit::Bytes, "velto_remote_nas_rx_bytes"},
         {"battery.BAT0.colour", Unit::Ratio, "velto_battery_BAT0_colour_ratio"},
         {"", Unit::Count, "velto"},
     };
