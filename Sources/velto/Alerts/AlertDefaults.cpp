@@ -123,6 +123,11 @@ AlertRule ruleFor(const ReadingShape& reading, bool enabled) {
     } else if ((key == "battery.charge" || hasMiddle(key, "battery.", ".charge")) &&
                reading.scale != Scale::Celsius) {
         rule = batteryRule(reading);
+    } else if (hasMiddle(key, "remote.", ".cpu") && reading.scale == Scale::Ratio) {
+        // A watched host is held to what this one is.
+        rule = shareRule(reading, AlertDirection::Above, 0.90, AlertRule::kNone, kCPUDuration);
+    } else if (hasMiddle(key, "remote.", ".memory") && reading.scale == Scale::Ratio) {
+        rule = shareRule(reading, AlertDirection::Above, 0.90, 0.97, kMemoryDuration);
     }
     rule.enabled = enabled && !rule.key.empty();
     return rule;
