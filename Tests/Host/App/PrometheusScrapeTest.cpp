@@ -2,6 +2,8 @@
 // process with the endpoint switched on, Prometheus started on the loopback with a
 // configuration of the test's own, and its query API asked for velto's readings.
 
+#include "HeadlessEnvironment.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,13 +23,7 @@
 
 namespace {
 
-QProcessEnvironment headless() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return environment;
-}
+using velto::test::headlessEnvironment;
 
 /// A loopback port nothing listens on right now.
 int freePort() {
@@ -70,7 +66,7 @@ protected:
                                                  {QStringLiteral("metrics.port"), port}})
                            .toJson());
         settings.close();
-        m_velto.setProcessEnvironment(headless());
+        m_velto.setProcessEnvironment(headlessEnvironment());
         m_velto.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_velto.start(QStringLiteral(VELTO_APP_EXECUTABLE), {});
         return m_velto.waitForStarted(10000);
