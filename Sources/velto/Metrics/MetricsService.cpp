@@ -2,6 +2,8 @@
 
 #include "Metrics/MetricsTextfile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <VeltoPluginKit/TickLedger.h>
 #include <algorithm>
@@ -57,6 +59,12 @@ void MetricsService::apply(const Settings& settings) {
         }
     }
     if (newFolder) {
+        // The file left in a folder no longer chosen would be collected as current
+        // readings for as long as node_exporter runs.
+        if (m_wroteToFolder)
+            QFile::remove(
+                QDir(m_wroteToFolder.value()).filePath(QLatin1String(MetricsTextfile::kFileName)));
+        m_wroteToFolder.reset();
         m_textfileProblem.clear();
         m_writeLater.stop();
         m_sinceWrite.invalidate();
@@ -98,8 +106,10 @@ void MetricsService::writeFile() {
         return;
     m_sinceWrite.start();
     const QString problem = MetricsTextfile::write(m_settings.textfileDirectory, m_text);
-    if (problem.isEmpty())
+    if (problem.isEmpty()) {
         ++m_writes;
+        m_wroteToFolder = m_settings.textfileDirectory;
+    }
     const QString shown =
         problem.isEmpty()
             ? QString()

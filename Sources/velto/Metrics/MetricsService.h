@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace velto {
@@ -54,7 +55,8 @@ public:
     quint16 port() const { return m_endpoint.port(); }
     /// Why the endpoint does not serve although it should; empty when it does or is off.
     const QString& listenProblem() const { return m_listenProblem; }
-    /// Why the last write of the file failed; empty when it worked or none is written.
+    /// Why the last write of the file failed; empty when it worked or none is written. The
+    /// file is removed from a folder once another one, or none, is chosen.
     const QString& textfileProblem() const { return m_textfileProblem; }
     /// The text served now.
     const QByteArray& text() const { return m_text; }
@@ -94,7 +96,8 @@ private:
     QTimer m_buildSoon;
     QTimer m_writeLater;
     QElapsedTimer m_sinceWrite;
-    bool m_writePending = false;
+    /// The folder the file was last written to, so that it is taken away with the folder.
+    std::optional<QString> m_wroteToFolder;
     ProcFileReader m_statm{"/proc/self/statm"};
     QTimer m_tickSampler;
     QElapsedTimer m_clock;

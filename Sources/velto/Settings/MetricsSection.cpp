@@ -81,7 +81,7 @@ MetricsSection::MetricsSection(SettingsStore& settings, const MetricsService* me
             [this] { m_settings.setMetricsTextfileDirectory(QString()); });
     m_settings.onChange(this, [this] { redraw(); });
     if (m_metrics)
-        connect(m_metrics, &MetricsService::statusChanged, this, [this] { redraw(); });
+        connect(m_metrics.data(), &MetricsService::statusChanged, this, [this] { redraw(); });
     redraw();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -44,7 +45,8 @@ private:
     void redraw();
 
     SettingsStore& m_settings;
-    const MetricsService* m_metrics;
+    /// Null once the service is gone, at the end of velto.
+    QPointer<const MetricsService> m_metrics;
     QCheckBox* m_enabled;
     QSpinBox* m_port;
     QLineEdit* m_address;

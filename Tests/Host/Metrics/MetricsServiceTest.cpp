@@ -176,6 +176,26 @@ TEST_F(MetricsServiceTest, TheTextfileIsWrittenAtMostOncePerRefreshInterval) {
     EXPECT_TRUE(file.readAll().contains("velto_cpu_usage_ratio 0.9\n")) << "the last readings";
 }
 
+TEST_F(MetricsServiceTest, TheFileLeavesAFolderNoLongerChosen) {
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const auto fileIn = [](const QTemporaryDir& folder) {
+        return QDir(folder.path()).filePath(QLatin1String(MetricsTextfile::kFileName));
+    };
+    MetricsService::Settings settings;
+    settings.textfileDirectory = first.path();
+    service.apply(settings);
+    ASSERT_TRUE(QFile::exists(fileIn(first)));
+    // node_exporter would go on collecting a file left behind as current readings.
+    settings.textfileDirectory = second.path();
+    service.apply(settings);
+    EXPECT_FALSE(QFile::exists(fileIn(first)));
+    EXPECT_TRUE(QFile::exists(fileIn(second)));
+    settings.textfileDirectory.clear();
+    service.apply(settings);
+    EXPECT_FALSE(QFile::exists(fileIn(second)));
+}
+
 TEST_F(MetricsServiceTest, AFolderThatCannotBeWrittenIsAProblem) {
     MetricsService::Settings settings;
     settings.textfileDirectory = QStringLiteral("/nonexistent/velto-metrics");
