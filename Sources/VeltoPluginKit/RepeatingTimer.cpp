@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <VeltoPluginKit/RepeatingTimer.h>
+#include <VeltoPluginKit/TickLedger.h>
 #include <algorithm>
 #include <cmath>
 
@@ -23,13 +24,22 @@ RepeatingTimer::RepeatingTimer(double interval, QObject* owner, std::function<vo
     // QTimer takes whole milliseconds; a period below one would spin the loop.
     const double ms = std::isfinite(interval) ? std::round(interval * 1000.0) : 1000.0;
     m_timer->setInterval(static_cast<int>(std::clamp(ms, 1.0, 2147483647.0)));
+    // The plug-in that scheduled the timer pays for its ticks: the tick alone, measured
+    // on the thread's CPU clock, not the host's observers that run as the batch ends.
     QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(),
-                     [owner = m_owner, tick = std::move(tick)] {
-                         if (owner) {
-                             // Observers hear of what the tick stored before it returns.
-                             const ObserverCalls::Batch batch;
+                     [owner = m_owner, tick = std::move(tick), account = TickLedger::current()] {
+                         if (!owner)
+                             return;
+                         // Observers hear of what the tick stored before it returns.
+                         const ObserverCalls::Batch batch;
+                         if (!account) {
                              tick();
+                             return;
                          }
+                         const TickLedger::Scope charging(account);
+                         const std::int64_t start = TickLedger::threadCPUNanoseconds();
+                         tick();
+                         account->charge(TickLedger::threadCPUNanoseconds() - start);
                      });
     m_timer->start();
 }

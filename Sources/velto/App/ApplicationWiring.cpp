@@ -2,6 +2,7 @@
 
 #include "App/Console.h"
 #include "MenuBar/StatusItemMigration.h"
+#include "Metrics/MetricsReadings.h"
 #include "Plugins/PluginGuard.h"
 #include "Plugins/PluginLoader.h"
 #include "Plugins/ThirdPartyConsent.h"
@@ -114,6 +115,43 @@ void presentReadings(StartupContext& context) {
                                 .arg(service->problem()));
 }
 
+// A Prometheus server reads what the status bar records, from the text built once per
+// change; the endpoint and the textfile follow the settings live. Smoke-test runs are
+// throw-away and serve nothing.
+void presentMetrics(StartupContext& context) {
+    if (context.isSmokeTest)
+        return;
+    StatusBarController* statusBar = context.statusBar.get();
+    SettingsStore* settings = context.settings.get();
+    context.metrics = std::make_unique<MetricsService>([statusBar, settings] {
+        std::vector<MetricsExposition::Reading> readings;
+        for (const auto& widget : statusBar->widgets()) {
+            const QString id = widget->id();
+            if (!settings->isEnabled(id) || GuardedWidget::hasFailed(widget.get()))
+                continue;
+            if (const ReadingList* recorded = statusBar->readings().readings(id))
+                MetricsReadings::append(readings, *recorded);
+        }
+        return readings;
+    });
+    MetricsService* metrics = context.metrics.get();
+    const auto follow = [settings, metrics] {
+        metrics->apply({settings->metricsEnabled(), settings->metricsAddress(),
+                        settings->metricsPort(), settings->metricsTextfileDirectory(),
+                        settings->refreshInterval()});
+        // A widget switched on or off changes the readings served.
+        metrics->readingsChanged();
+    };
+    follow();
+    settings->onChange(metrics, follow);
+    QObject::connect(&statusBar->readings(), &ReadingRecorder::recorded, metrics,
+                     &MetricsService::readingsChanged);
+    if (!metrics->listenProblem().isEmpty())
+        Console::printError(QStringLiteral("velto: the readings are not served to Prometheus: %1")
+                                .arg(metrics->listenProblem()));
+    statusBar->showMetrics(*metrics);
+}
+
 } // namespace
 
 // The widgets of the first load go to the status bar before the folder is
@@ -128,6 +166,7 @@ void presentApplication(StartupContext& context) {
     StatusBarController* statusBar = context.statusBar.get();
     presentAlerts(context);
     presentReadings(context);
+    presentMetrics(context);
     statusBar->present(context.widgets);
 
     context.reopenDelegate =

@@ -4,6 +4,7 @@
 #include "Alerts/AlertNotifier.h"
 #include "App/ReopenDelegate.h"
 #include "MenuBar/StatusBarController.h"
+#include "Metrics/MetricsService.h"
 #include "Plugins/PluginDirectoryWatcher.h"
 #include "Readings/ReadingsService.h"
 #include "Settings/SettingsStore.h"
@@ -50,6 +51,9 @@ struct StartupContext {
     /// recorded readings for them; gone before the status bar.
     std::unique_ptr<AlertNotifier> alertNotifier;
     std::unique_ptr<AlertMonitor> alerts;
+    /// The readings for Prometheus (the /metrics endpoint and the textfile), following the
+    /// settings; gone before the status bar. Absent in smoke-test runs.
+    std::unique_ptr<MetricsService> metrics;
     /// The readings and their levels on the session bus, for scripts; gone before both.
     /// Absent in smoke-test runs.
     std::unique_ptr<ReadingsService> readingsService;
@@ -69,7 +73,7 @@ namespace ApplicationWiring {
 void prepareSettings(StartupContext& context);
 
 /// After the first load: updater, status bar with the widgets, alerts, the readings on the
-/// session bus, application delegate, folder watcher.
+/// session bus and for Prometheus, application delegate, folder watcher.
 void presentApplication(StartupContext& context);
 
 } // namespace ApplicationWiring

@@ -601,11 +601,14 @@ void StatusBarController::combinedClicked(platform::StatusBarButton& button) {
 
 std::unique_ptr<SettingsView> StatusBarController::makeSettingsView() {
     const QPointer<StatusBarController> self(this);
-    return std::make_unique<SettingsView>(m_settings, m_widgets, m_loader, m_updateControls,
-                                          [self] {
-                                              if (self)
-                                                  self->applyEnabledState();
-                                          });
+    auto view =
+        std::make_unique<SettingsView>(m_settings, m_widgets, m_loader, m_updateControls, [self] {
+            if (self)
+                self->applyEnabledState();
+        });
+    if (m_metrics)
+        view->showMetrics(*m_metrics);
+    return view;
 }
 
 void StatusBarController::openSettings() {

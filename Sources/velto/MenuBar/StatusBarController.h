@@ -30,6 +30,7 @@ class DisplayEnvironment;
 class PassthroughHostingView;
 class PluginLoader;
 class HistoryChart;
+class MetricsService;
 class PopoverShower;
 class ReadingLevels;
 class ReadingRecorder;
@@ -97,6 +98,8 @@ public:
     /// Colours each widget's item, tray picture and chart by the level of its headline
     /// reading in @p levels, which must outlive the controller, from now on.
     void showLevels(const ReadingLevels& levels);
+    /// The settings window shows @p metrics' section and tick costs from now on.
+    void showMetrics(const MetricsService& metrics) { m_metrics = &metrics; }
     /// After the levels changed: items and pictures take the new colours.
     void levelsChanged();
 
@@ -178,6 +181,8 @@ private:
     ReadingIcon::Panel m_panel;
     /// Null until showLevels(): every reading looks normal.
     const ReadingLevels* m_levels = nullptr;
+    /// Null until showMetrics(): the settings window has no Prometheus section.
+    const MetricsService* m_metrics = nullptr;
     /// The levels' colours in the tray and on the own bar.
     LevelLook::Colours m_trayColours;
     LevelLook::Colours m_barColours;

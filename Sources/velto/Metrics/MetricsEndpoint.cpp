@@ -69,8 +69,14 @@ void MetricsEndpoint::accept() {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         socket->setReadBufferSize(m_limits.headBytes);
-        // Even a connection turned away must be gone by the deadline.
-        QTimer::singleShot(m_limits.deadlineMs, socket, [socket] { socket->abort(); });
+        // Even a connection turned away must be gone by the deadline. The timer is the
+        // socket's own, so it goes with the socket: a single-shot timer bound to the socket
+        // would stay registered for the whole deadline after every quick scrape, and a busy
+        // client would pile thousands of them into the event loop's timer list.
+        auto* deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, socket, &QTcpSocket::abort);
+        deadline->start(m_limits.deadlineMs);
         if (m_open >= m_limits.connections) {
             socket->setProperty(kAnswered, true);
             respond(socket, bytes(MetricsHttp::errorResponse(503)));

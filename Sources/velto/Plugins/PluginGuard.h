@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <VeltoPluginKit/PublicIPToggleable.h>
+#include <VeltoPluginKit/TickLedger.h>
 #include <VeltoPluginKit/VeltoWidget.h>
 #include <cstdint>
 #include <functional>
@@ -68,6 +69,9 @@ struct PluginBundleGuard {
     CrashMarker::Entry markerEntry;
     CrashMarker* marker = nullptr;
     std::function<void(const PluginFailure&)> onFailure;
+    /// What the bundle's ticks cost, current around every call into it so that the timers
+    /// it schedules charge it; null charges nobody.
+    std::shared_ptr<TickAccount> tickAccount;
 };
 
 /**
@@ -170,6 +174,7 @@ template <typename Call> bool GuardedWidget::guarded(PluginOperation operation, 
     bool returned = false;
     {
         const CrashMarker::Scope entering(marker, m_guard->markerEntry);
+        const TickLedger::Scope charging(m_guard->tickAccount);
         returned = PluginCall::run(std::forward<Call>(call));
     }
     if (!returned)

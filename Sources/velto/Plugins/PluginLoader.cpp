@@ -241,6 +241,7 @@ WidgetList PluginLoader::load(const QString& bundlePath, bool isThirdParty,
     guard->bundleName = name;
     guard->markerEntry = CrashMarker::Entry{bundlePath, uniqueIdentifier};
     guard->marker = isThirdParty ? &m_crashMarker : nullptr;
+    guard->tickAccount = TickLedger::account(name);
     guard->onFailure = [self](const PluginFailure& failure) {
         if (self)
             self->widgetFailed(failure);
@@ -249,6 +250,8 @@ WidgetList PluginLoader::load(const QString& bundlePath, bool isThirdParty,
     // Loading runs the plug-in's constructors, then its class table and
     // makeWidgets(), then id() of each widget: all of it under one marker.
     const CrashMarker::Scope entering(guard->marker, guard->markerEntry);
+    // Timers the widgets start as they are made are the bundle's too.
+    const TickLedger::Scope charging(guard->tickAccount);
     bool threw = false;
     bool outOfDescriptors = false;
     std::optional<WidgetList> widgets =

@@ -1,5 +1,6 @@
 #include "Settings/DiagnosticsView.h"
 
+#include "Metrics/MetricsService.h"
 #include "Plugins/PluginLoader.h"
 
 #include <CodeSigning/DisplayText.h>
@@ -72,6 +73,53 @@ QAbstractButton* DiagnosticsView::tryAgainButton(const QString& bundleName) cons
             return button;
     }
     return nullptr;
+}
+
+void DiagnosticsView::showTickCosts(const MetricsService& metrics) {
+    if (m_metrics)
+        return;
+    m_metrics = &metrics;
+    auto* title = new QLabel(QStringLiteral("Plug-in tick CPU time over the last minute"), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    m_tickCosts = new QLabel(this);
+    m_tickCosts->setObjectName(QStringLiteral("tickCosts"));
+    m_tickCosts->setTextFormat(Qt::PlainText);
+    m_tickCosts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout()->addWidget(title);
+    layout()->addWidget(m_tickCosts);
+    connect(m_metrics, &MetricsService::statusChanged, this, [this] { redrawTickCosts(); });
+    connect(m_metrics, &QObject::destroyed, this, [this] { m_metrics = nullptr; });
+    redrawTickCosts();
+}
+
+QStringList DiagnosticsView::tickCostRows() const {
+    if (!m_tickCosts || m_tickCosts->text().isEmpty())
+        return {};
+    return m_tickCosts->text().split(QLatin1Char('\n'));
+}
+
+QString DiagnosticsView::tickCostText(std::int64_t nanoseconds) {
+    if (nanoseconds <= 0)
+        return QStringLiteral("0 ms");
+    const double ms = static_cast<double>(nanoseconds) / 1e6;
+    if (ms >= 1000.0)
+        return QString::number(ms / 1000.0, 'f', 2) + QStringLiteral(" s");
+    if (ms >= 10.0)
+        return QString::number(ms, 'f', 1) + QStringLiteral(" ms");
+    return QString::number(ms, 'f', 2) + QStringLiteral(" ms");
+}
+
+void DiagnosticsView::redrawTickCosts() {
+    if (!m_metrics || !m_tickCosts)
+        return;
+    QStringList rows;
+    for (const auto& [name, nanoseconds] : m_metrics->lastMinuteTickNanoseconds())
+        rows.append(platform::DisplayText::escaped(name, 80) + QStringLiteral(": ") +
+                    tickCostText(nanoseconds));
+    m_tickCosts->setText(rows.isEmpty() ? QStringLiteral("No plug-in loaded.")
+                                        : rows.join(QLatin1Char('\n')));
 }
 
 } // namespace velto

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 
 class QAbstractButton;
 class QLabel;
@@ -8,6 +9,7 @@ class QListWidget;
 
 namespace velto {
 
+class MetricsService;
 class PluginLoader;
 
 /**
@@ -32,13 +34,24 @@ public:
     /// The "Try Again" button of the quarantined bundle @p bundleName, or null.
     QAbstractButton* tryAgainButton(const QString& bundleName) const;
 
+    /// Lists each loaded plug-in with the CPU time its ticks took over the last minute,
+    /// as @p metrics samples it, below the diagnostics; follows it while shown.
+    void showTickCosts(const MetricsService& metrics);
+    /// The rows of that list, top to bottom: "<bundle>: <time>".
+    QStringList tickCostRows() const;
+    /// @p nanoseconds of CPU time for people: "0 ms", "0.42 ms", "12.3 ms", "1.25 s".
+    static QString tickCostText(std::int64_t nanoseconds);
+
 private:
     void redraw();
+    void redrawTickCosts();
 
     PluginLoader& m_loader;
     QLabel* m_noIssues;
     QListWidget* m_list;
     QWidget* m_retries;
+    const MetricsService* m_metrics = nullptr;
+    QLabel* m_tickCosts = nullptr;
 };
 
 } // namespace velto

@@ -62,6 +62,23 @@ inline QString alertCritical(const QString& readingKey) {
 inline QString alertDuration(const QString& readingKey) {
     return alertField(readingKey, "duration");
 }
+/// Bool; default false. "Serve readings to Prometheus": the /metrics endpoint listens.
+inline QString metricsEnabled() {
+    return QStringLiteral("metrics.enabled");
+}
+/// Integer port the endpoint listens on, 1 to 65535; default 9101.
+inline QString metricsPort() {
+    return QStringLiteral("metrics.port");
+}
+/// Text, the IP address the endpoint binds; default "127.0.0.1". Only an explicit choice
+/// here serves the readings beyond this machine.
+inline QString metricsAddress() {
+    return QStringLiteral("metrics.address");
+}
+/// Text, a folder for node_exporter's textfile collector; empty (the default) writes none.
+inline QString metricsTextfileDirectory() {
+    return QStringLiteral("metrics.textfileDirectory");
+}
 /// Text; absent by default. Set from outside, never by velto.
 inline QString updateChannel() {
     return QStringLiteral("updateChannel");

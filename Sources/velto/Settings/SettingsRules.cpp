@@ -51,4 +51,22 @@ bool compactMenuBar(const std::optional<QJsonValue>& compactMenuBar,
     return objectAsBool(compactMenuBar ? compactMenuBar : combineMenuBarItems, false);
 }
 
+int metricsPort(const std::optional<QJsonValue>& stored) {
+    if (!stored || !stored->isDouble())
+        return kDefaultMetricsPort;
+    const double port = stored->toDouble();
+    if (!(port >= 1.0 && port <= 65535.0) || port != std::floor(port))
+        return kDefaultMetricsPort;
+    return static_cast<int>(port);
+}
+
+QString metricsAddress(const std::optional<QJsonValue>& stored) {
+    const QString address = stored && stored->isString() ? stored->toString().trimmed() : QString();
+    return address.isEmpty() ? QString::fromLatin1(kDefaultMetricsAddress) : address;
+}
+
+QString metricsTextfileDirectory(const std::optional<QJsonValue>& stored) {
+    return stored && stored->isString() ? stored->toString().trimmed() : QString();
+}
+
 } // namespace velto::SettingsRules

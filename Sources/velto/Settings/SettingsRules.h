@@ -59,4 +59,24 @@ QString refreshLabel(double seconds);
 bool compactMenuBar(const std::optional<QJsonValue>& compactMenuBar,
                     const std::optional<QJsonValue>& combineMenuBarItems);
 
+inline constexpr int kDefaultMetricsPort = 9101;
+inline constexpr char kDefaultMetricsAddress[] = "127.0.0.1";
+
+/**
+ * The stored port of the metrics endpoint: a whole number from 1 to 65535, else
+ * kDefaultMetricsPort (absence, text, 0, a fraction, anything out of range), so a
+ * hand-edited file never makes the endpoint pick a random port.
+ */
+int metricsPort(const std::optional<QJsonValue>& stored);
+
+/**
+ * The stored address the metrics endpoint binds, trimmed; kDefaultMetricsAddress when
+ * nothing, or nothing but white space or a non-text, is stored. The text is not checked
+ * here: the endpoint says when it is no address it can bind.
+ */
+QString metricsAddress(const std::optional<QJsonValue>& stored);
+
+/// The stored textfile folder, trimmed; empty (no file) when absent or not text.
+QString metricsTextfileDirectory(const std::optional<QJsonValue>& stored);
+
 } // namespace velto::SettingsRules

@@ -70,6 +70,39 @@ void SettingsStore::setAlertsNotify(bool notify) {
     store(SettingsKeys::alertsNotify(), notify);
 }
 
+bool SettingsStore::metricsEnabled() const {
+    return SettingsRules::objectAsBool(m_defaults.value(SettingsKeys::metricsEnabled()), false);
+}
+
+void SettingsStore::setMetricsEnabled(bool enabled) {
+    store(SettingsKeys::metricsEnabled(), enabled);
+}
+
+int SettingsStore::metricsPort() const {
+    return SettingsRules::metricsPort(m_defaults.value(SettingsKeys::metricsPort()));
+}
+
+void SettingsStore::setMetricsPort(int port) {
+    store(SettingsKeys::metricsPort(), port);
+}
+
+QString SettingsStore::metricsAddress() const {
+    return SettingsRules::metricsAddress(m_defaults.value(SettingsKeys::metricsAddress()));
+}
+
+void SettingsStore::setMetricsAddress(const QString& address) {
+    store(SettingsKeys::metricsAddress(), address.trimmed());
+}
+
+QString SettingsStore::metricsTextfileDirectory() const {
+    return SettingsRules::metricsTextfileDirectory(
+        m_defaults.value(SettingsKeys::metricsTextfileDirectory()));
+}
+
+void SettingsStore::setMetricsTextfileDirectory(const QString& folder) {
+    store(SettingsKeys::metricsTextfileDirectory(), folder);
+}
+
 AlertSettings::StoredAlert SettingsStore::storedAlert(const QString& readingKey) const {
     return {m_defaults.value(SettingsKeys::alertEnabled(readingKey)),
             m_defaults.value(SettingsKeys::alertWarning(readingKey)),

@@ -57,6 +57,19 @@ public:
     bool alertsNotify() const;
     void setAlertsNotify(bool notify);
 
+    /// "metrics.enabled": whether the /metrics endpoint serves; false by default.
+    bool metricsEnabled() const;
+    void setMetricsEnabled(bool enabled);
+    /// "metrics.port", read by SettingsRules::metricsPort.
+    int metricsPort() const;
+    void setMetricsPort(int port);
+    /// "metrics.address", read by SettingsRules::metricsAddress.
+    QString metricsAddress() const;
+    void setMetricsAddress(const QString& address);
+    /// "metrics.textfileDirectory"; empty writes no file.
+    QString metricsTextfileDirectory() const;
+    void setMetricsTextfileDirectory(const QString& folder);
+
     /// What the domain holds under "alert.<@p readingKey>.<field>", unread.
     AlertSettings::StoredAlert storedAlert(const QString& readingKey) const;
     /// The rule in force for @p reading: its default rule, on with the master switch, with

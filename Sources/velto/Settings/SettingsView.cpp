@@ -2,6 +2,7 @@
 
 #include "Settings/AlertsView.h"
 #include "Settings/DiagnosticsView.h"
+#include "Settings/MetricsSection.h"
 #include "Settings/SettingsRules.h"
 #include "Settings/SettingsStore.h"
 #include "Settings/UpdatesSection.h"
@@ -42,7 +43,8 @@ SettingsView::SettingsView(SettingsStore& settings, WidgetList widgets, PluginLo
     addTab(makeSettingsTab(updateControls), localized("Settings"));
     m_alerts = new AlertsView(m_settings, m_widgets, m_onToggle, this);
     addTab(m_alerts, localized("Alerts"));
-    addTab(new DiagnosticsView(loader, this), localized("Diagnostics"));
+    m_diagnostics = new DiagnosticsView(loader, this);
+    addTab(m_diagnostics, localized("Diagnostics"));
     m_settings.onChange(this, [this] { redraw(); });
     redraw();
 }
@@ -63,6 +65,14 @@ double SettingsView::steppedInterval(double current, int direction) {
     if (direction < 0 && current <= kMinimumInterval)
         return current;
     return std::clamp(next, kMinimumInterval, kMaximumInterval);
+}
+
+void SettingsView::showMetrics(const MetricsService& metrics) {
+    if (m_metricsSection)
+        return;
+    m_metricsSection = new MetricsSection(m_settings, &metrics, this);
+    insertTab(indexOf(m_diagnostics), m_metricsSection, localized("Prometheus"));
+    m_diagnostics->showTickCosts(metrics);
 }
 
 QCheckBox* SettingsView::widgetSwitch(const QString& id) const {

@@ -11,6 +11,9 @@ class QToolButton;
 namespace velto {
 
 class AlertsView;
+class DiagnosticsView;
+class MetricsSection;
+class MetricsService;
 class PluginLoader;
 class SettingsStore;
 class UpdateControls;
@@ -51,6 +54,12 @@ public:
     QCheckBox* compactSwitch() const { return m_compact; }
     AlertsView* alertsView() const { return m_alerts; }
 
+    /// Adds the Prometheus section and each plug-in's tick cost in Diagnostics, following
+    /// @p metrics; once.
+    void showMetrics(const MetricsService& metrics);
+    MetricsSection* metricsSection() const { return m_metricsSection; }
+    DiagnosticsView* diagnosticsView() const { return m_diagnostics; }
+
 private:
     QWidget* makeSettingsTab(UpdateControls* updateControls);
     void step(int direction);
@@ -67,6 +76,8 @@ private:
     QCheckBox* m_publicIP = nullptr;
     QCheckBox* m_compact = nullptr;
     AlertsView* m_alerts = nullptr;
+    DiagnosticsView* m_diagnostics = nullptr;
+    MetricsSection* m_metricsSection = nullptr;
 };
 
 } // namespace velto

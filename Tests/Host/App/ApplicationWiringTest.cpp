@@ -9,8 +9,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QFile>
 #include <QJsonObject>
 #include <QLabel>
+#include <QTest>
 #include <Storage/UserDefaults.h>
 #include <Support/TestEnvironment.h>
 #include <gtest/gtest.h>
@@ -190,4 +192,49 @@ TEST(ReadingsWiring, ASmokeTestRunOffersNothingOnTheBus) {
     StartupContext context;
     startSmokeTest(context, defaults, loader, {test::readingGauge("cpu", {})});
     EXPECT_EQ(context.readingsService, nullptr);
+}
+
+// The Prometheus text as start-up wires it: what the status bar records of the widgets it
+// shows, following the settings while velto runs.
+TEST(MetricsWiring, ServesTheRecordedReadingsAndFollowsTheSettingsLive) {
+    platform::UserDefaults defaults(QStringLiteral("org.velto.metrics-wiring"));
+    defaults.setValue(QStringLiteral("widget.ram.enabled"), false);
+    PluginLoader loader(defaults);
+    const auto cpu = test::readingGauge("cpu", {test::reading("cpu.total", "CPU", 0.25)});
+    const auto ram = test::readingGauge(
+        "ram", {test::reading("ram.used", "Memory", 1024, ReadingUnit::Bytes, 4096)});
+    StartupContext context;
+    startSmokeTest(context, defaults, loader, {cpu, ram}, false);
+    ASSERT_TRUE(context.metrics);
+    EXPECT_FALSE(context.metrics->isServing()) << "off until the user turns it on";
+
+    const QString folder = test::makeTempFolder(QStringLiteral("textfile"));
+    context.settings->setMetricsTextfileDirectory(folder);
+    context.settings->setMetricsEnabled(true);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    // Port 9101 may be taken on this machine; either way the window learns which.
+    EXPECT_TRUE(context.metrics->isServing() || !context.metrics->listenProblem().isEmpty());
+
+    cpu->set(0.75);
+    ram->set(2048);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return context.metrics->text().contains("\nvelto_cpu_usage_ratio 0.75\n"); }, 3000))
+        << context.metrics->text().toStdString();
+    EXPECT_FALSE(context.metrics->text().contains("velto_ram_")) << "a switched-off widget";
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/velto.prom")))
+        << context.metrics->textfileProblem().toStdString();
+
+    context.settings->setMetricsEnabled(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(context.metrics->isServing());
+}
+
+TEST(MetricsWiring, ASmokeTestRunServesNothing) {
+    platform::UserDefaults defaults(QStringLiteral("org.velto.metrics-wiring-smoke"));
+    defaults.setValue(QStringLiteral("metrics.enabled"), true);
+    PluginLoader loader(defaults);
+    StartupContext context;
+    startSmokeTest(context, defaults, loader, {test::readingGauge("cpu", {})});
+    EXPECT_EQ(context.metrics, nullptr);
 }

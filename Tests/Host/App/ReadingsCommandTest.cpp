@@ -1,6 +1,7 @@
 // velto --readings as a script runs it: the packaged application as a child process on the
 // test's own session bus, asked by a second launch of the same executable.
 
+#include "HeadlessEnvironment.h"
 #include "Readings/ReadingsService.h"
 
 #include <QCoreApplication>
@@ -21,13 +22,7 @@ using namespace velto;
 
 namespace {
 
-QProcessEnvironment headless() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return environment;
-}
+using velto::test::headlessEnvironment;
 
 bool nameOnBus() {
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(
@@ -80,7 +75,7 @@ protected:
         settingsObject.insert(QStringLiteral("publicIPLookupEnabled"), false);
         settings.write(QJsonDocument(settingsObject).toJson());
         settings.close();
-        m_velto.setProcessEnvironment(headless());
+        m_velto.setProcessEnvironment(headlessEnvironment());
         m_velto.start(QStringLiteral(VELTO_APP_EXECUTABLE), {});
         return m_velto.waitForStarted(10000);
     }
@@ -100,7 +95,7 @@ protected:
 
     static Run runOnce() {
         QProcess client;
-        client.setProcessEnvironment(headless());
+        client.setProcessEnvironment(headlessEnvironment());
         client.start(QStringLiteral(VELTO_APP_EXECUTABLE), {QStringLiteral("--readings")});
         Run run;
         if (!client.waitForFinished(15000)) {
@@ -116,7 +111,7 @@ protected:
 
     /// Starts velto --readings --follow in @p follow; true once its first line is there.
     static bool startFollower(QProcess& follow) {
-        follow.setProcessEnvironment(headless());
+        follow.setProcessEnvironment(headlessEnvironment());
         follow.start(QStringLiteral(VELTO_APP_EXECUTABLE),
                      {QStringLiteral("--readings"), QStringLiteral("--follow")});
         return follow.waitForStarted(10000) &&

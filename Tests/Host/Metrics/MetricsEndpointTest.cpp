@@ -1,5 +1,7 @@
 #include "Metrics/MetricsEndpoint.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTest>
@@ -122,6 +124,24 @@ TEST_F(MetricsEndpointTest, ItServesNothingUntilToldAndStopsWhenClosed) {
 
 // 200 clients scrape at once: each is served in full or turned away with 503, never more
 // than the cap are served at a time, and the next scrape is served.
+TEST_F(MetricsEndpointTest, NoConnectionLeavesATimerBehindOnceClosed) {
+    MetricsEndpoint::Limits limits;
+    limits.deadlineMs = 60000;
+    start(limits);
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    ASSERT_NE(dispatcher, nullptr);
+    scrape();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const qsizetype before = dispatcher->children().size();
+    // A deadline timer that outlived its connection would stay in the event loop for the
+    // whole minute, one more per scrape.
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(scrape()->status(), 200);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endpoint->openConnections() == 0; }, 5000));
+    EXPECT_LE(dispatcher->children().size(), before + 2);
+}
+
 TEST_F(MetricsEndpointTest, ManyClientsAtOnceAreServedOrTurnedAway) {
     start({8 * 1024, 5000, 16});
     std::vector<std::unique_ptr<Client>> clients;

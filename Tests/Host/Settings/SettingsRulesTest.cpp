@@ -76,3 +76,32 @@ TEST(SettingsRules, AnythingUnderTheNewCompactKeyHidesTheOlderOne) {
     EXPECT_FALSE(compactMenuBar(QJsonValue(2), QJsonValue(true)));
     EXPECT_FALSE(compactMenuBar(QJsonValue(QJsonValue::Null), QJsonValue(true)));
 }
+
+TEST(SettingsRules, MetricsPortIsAWholeNumberInRangeElseTheDefault) {
+    using velto::SettingsRules::metricsPort;
+    EXPECT_EQ(metricsPort(std::nullopt), 9101);
+    EXPECT_EQ(metricsPort(QJsonValue(1)), 1);
+    EXPECT_EQ(metricsPort(QJsonValue(65535)), 65535);
+    EXPECT_EQ(metricsPort(QJsonValue(9200.0)), 9200);
+    // 0 would let the system pick a port no scrape configuration can name.
+    for (const QJsonValue& bad :
+         {QJsonValue(0), QJsonValue(-1), QJsonValue(65536), QJsonValue(9100.5),
+          QJsonValue(kInfinity), QJsonValue(QStringLiteral("9200")), QJsonValue(true),
+          QJsonValue(QJsonValue::Null)})
+        EXPECT_EQ(metricsPort(bad), 9101) << bad.toVariant().toString().toStdString();
+}
+
+TEST(SettingsRules, MetricsAddressIsTheLoopbackUnlessTextIsStored) {
+    using velto::SettingsRules::metricsAddress;
+    using velto::SettingsRules::metricsTextfileDirectory;
+    EXPECT_EQ(metricsAddress(std::nullopt), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(metricsAddress(QJsonValue(QStringLiteral("  \t"))), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(metricsAddress(QJsonValue(7)), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(metricsAddress(QJsonValue(QStringLiteral(" ::1 "))), QStringLiteral("::1"));
+    // Not checked here: a wrong address must reach the endpoint, which reports it.
+    EXPECT_EQ(metricsAddress(QJsonValue(QStringLiteral("nowhere"))), QStringLiteral("nowhere"));
+    EXPECT_EQ(metricsTextfileDirectory(std::nullopt), QString());
+    EXPECT_EQ(metricsTextfileDirectory(QJsonValue(false)), QString());
+    EXPECT_EQ(metricsTextfileDirectory(QJsonValue(QStringLiteral("/var/lib/x "))),
+              QStringLiteral("/var/lib/x"));
+}

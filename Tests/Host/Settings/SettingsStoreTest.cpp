@@ -112,6 +112,30 @@ TEST_F(SettingsStoreTest, SettersWriteTheRegisteredKeysAndNothingIsClamped) {
     EXPECT_EQ(m_store.refreshInterval(), 12.0);
 }
 
+TEST_F(SettingsStoreTest, MetricsAreOffOnTheLoopbackUntilChosenAndRoundTrip) {
+    EXPECT_FALSE(m_store.metricsEnabled());
+    EXPECT_EQ(m_store.metricsPort(), 9101);
+    EXPECT_EQ(m_store.metricsAddress(), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(m_store.metricsTextfileDirectory().isEmpty());
+    m_store.setMetricsEnabled(true);
+    m_store.setMetricsPort(9200);
+    m_store.setMetricsAddress(QStringLiteral(" 0.0.0.0 "));
+    m_store.setMetricsTextfileDirectory(QStringLiteral("/var/lib/prometheus/node-exporter"));
+    EXPECT_EQ(onDisk(), QJsonObject({{QStringLiteral("metrics.enabled"), true},
+                                     {QStringLiteral("metrics.port"), 9200},
+                                     {QStringLiteral("metrics.address"), QStringLiteral("0.0.0.0")},
+                                     {QStringLiteral("metrics.textfileDirectory"),
+                                      QStringLiteral("/var/lib/prometheus/node-exporter")}}));
+    EXPECT_TRUE(m_store.metricsEnabled());
+    EXPECT_EQ(m_store.metricsPort(), 9200);
+    EXPECT_EQ(m_store.metricsAddress(), QStringLiteral("0.0.0.0"));
+    // A hand-edited port out of range falls back rather than binding a random one.
+    writeDomain(R"({"metrics.enabled": "yes", "metrics.port": 70000, "metrics.address": ""})");
+    EXPECT_FALSE(m_store.metricsEnabled());
+    EXPECT_EQ(m_store.metricsPort(), 9101);
+    EXPECT_EQ(m_store.metricsAddress(), QStringLiteral("127.0.0.1"));
+}
+
 TEST_F(SettingsStoreTest, ObserversAreToldBeforeEveryWriteEvenOfAnEqualValue) {
     std::vector<double> seen;
     QObject::connect(&m_store, &Observable::willChange,

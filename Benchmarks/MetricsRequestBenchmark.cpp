@@ -1,0 +1,194 @@
+// What serving velto's readings to Prometheus costs, against one CPU tick (from an
+// in-memory proc/stat that changes on every tick, as the views' benchmarks have it):
+//  - the text built from a machine's worth of readings (what the main thread does once
+//    per change of the readings, never per request), with the plug-ins' tick times;
+//  - one whole /metrics request on the loopback as the main thread serves it (accept,
+//    read the head, send the text built beforehand, close), in the main thread's CPU
+//    time, the scraper running on a thread of its own.
+// Prints each median and its ratio to the CPU tick.
+
+#include "Support/RatioRun.h"
+#include "Support/SwingingCPU.h"
+
+#include <Metrics/MetricsEndpoint.h>
+#include <Metrics/MetricsExposition.h>
+#include <QCoreApplication>
+#include <arpa/inet.h>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* kTick = "BM_CPUTick";
+constexpr const char* kBuild = "BM_MetricsTextBuild";
+constexpr const char* kRequest = "BM_MetricsRequest";
+constexpr int kRepetitions = 5;
+
+using velto::MetricsExposition::OwnCost;
+using velto::MetricsExposition::Reading;
+using velto::MetricsExposition::Unit;
+
+/// A desktop's readings: 16 cores, memory, two links, three file systems, sensors.
+std::vector<Reading> desktopReadings() {
+    std::vector<Reading> readings{{"cpu.total", "CPU", 0.23, Unit::Ratio}};
+    for (int core = 0; core < 16; ++core)
+        readings.push_back({"cpu.core." + std::to_string(core), "Core", 0.01 * core, Unit::Ratio});
+    readings.push_back({"ram.used", "Memory", 8.5e9, Unit::Bytes, 3.2e10});
+    readings.push_back({"gpu.utilization", "GPU", 0.12, Unit::Ratio});
+    for (const char* link : {"eth0", "wlan0"}) {
+        readings.push_back(
+            {std::string("network.") + link + ".rx", "Download", 12345.0, Unit::BytesPerSecond});
+        readings.push_back(
+            {std::string("network.") + link + ".tx", "Upload", 2345.0, Unit::BytesPerSecond});
+    }
+    readings.push_back({"network.rx", "Download", 12345.0, Unit::BytesPerSecond});
+    readings.push_back({"network.tx", "Upload", 2345.0, Unit::BytesPerSecond});
+    for (const char* mount : {"/", "/home", "/boot/efi"})
+        readings.push_back(
+            {std::string("disk.") + mount + ".used", "Used", 1e11, Unit::Bytes, 5e11});
+    for (const char* sensor : {"coretemp.package", "coretemp.core0", "nvme.composite"})
+        readings.push_back({std::string("sensors.") + sensor, "Temp", 48.0, Unit::Celsius});
+    return readings;
+}
+
+OwnCost ownCost() {
+    OwnCost cost;
+    for (const char* bundle : {"CPUGauge.bundle", "RAMGauge.bundle", "GPUGauge.bundle",
+                               "NetworkGauge.bundle", "DiskGauge.bundle", "SensorsGauge.bundle"})
+        cost.pluginTickSeconds.emplace_back(bundle, 1.25);
+    cost.residentBytes = 9.6e7;
+    return cost;
+}
+
+BENCHMARK(velto::bench::cpuTickFromSwingingStat)->Name(kTick)->Repetitions(kRepetitions);
+
+void BM_MetricsTextBuild(benchmark::State& state) {
+    const std::vector<Reading> readings = desktopReadings();
+    const OwnCost cost = ownCost();
+    for (auto _ : state) {
+        std::string text = velto::MetricsExposition::exposition(readings, cost);
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_MetricsTextBuild)->Repetitions(kRepetitions);
+
+/// A scraper on a thread of its own: each request() makes one blocking GET /metrics
+/// over a new loopback connection and reads the answer to its end, then wakes the main
+/// thread's event loop.
+class Scraper {
+public:
+    explicit Scraper(quint16 port) : m_port(port), m_thread([this] { run(); }) {}
+    ~Scraper() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    void request() {
+        {
+            const std::lock_guard lock(m_mutex);
+            ++m_asked;
+        }
+        m_wake.notify_one();
+    }
+    int done() const { return m_done.load(); }
+    std::int64_t received() const { return m_received.load(); }
+
+private:
+    void run() {
+        int served = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_quit || m_asked > served; });
+                if (m_quit)
+                    return;
+            }
+            scrapeOnce();
+            ++served;
+            m_done.store(served);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+        }
+    }
+    void scrapeOnce() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(m_port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            static constexpr char kHead[] = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+            if (::send(fd, kHead, sizeof kHead - 1, MSG_NOSIGNAL) > 0) {
+                char buffer[16384];
+                ssize_t got = 0;
+                while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+                    m_received += got;
+            }
+        }
+        ::close(fd);
+    }
+
+    quint16 m_port;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    int m_asked = 0;
+    bool m_quit = false;
+    std::atomic<int> m_done{0};
+    std::atomic<std::int64_t> m_received{0};
+    std::thread m_thread;
+};
+
+/// The CPU time this thread has used, in nanoseconds.
+std::int64_t threadCPUNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// One whole request as the main thread serves it: accept, read the head, answer with the
+// text built beforehand, close; the CPU time of the main thread only (manual time), while
+// the scraper runs on its own thread as a Prometheus server would in its own process.
+void BM_MetricsRequest(benchmark::State& state) {
+    velto::MetricsEndpoint endpoint;
+    if (!endpoint.listen(QHostAddress(QHostAddress::LocalHost), 0)) {
+        state.SkipWithError("cannot listen on the loopback");
+        return;
+    }
+    endpoint.setText(QByteArray::fromStdString(
+        velto::MetricsExposition::exposition(desktopReadings(), ownCost())));
+    Scraper scraper(endpoint.port());
+    int asked = 0;
+    for (auto _ : state) {
+        const std::int64_t start = threadCPUNanoseconds();
+        scraper.request();
+        ++asked;
+        while (scraper.done() < asked || endpoint.openConnections() > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.SetIterationTime(static_cast<double>(threadCPUNanoseconds() - start) / 1e9);
+    }
+    if (scraper.received() == 0)
+        state.SkipWithError("no answer");
+}
+BENCHMARK(BM_MetricsRequest)->UseManualTime()->Repetitions(kRepetitions);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    return velto::bench::runAndPrintRatios(
+        argc, argv, kTick,
+        {{kBuild, "metrics text build / cpu tick"},
+         {kRequest, "one /metrics request, main thread / cpu tick"}});
+}
