@@ -15,9 +15,8 @@ namespace velto::RemoteQueryRules {
 /// but lo, over the last minute).
 QString query();
 
-/// A server address the user typed, made fit to ask, or why it is not: http or https
-/// only, with a host, without user name or password (a secret there would show on a
-/// command line; the token field is for that), without query or fragment.
+/// A server address the user typed, made fit to ask, or why it is not: the rule of
+/// ServerAddress::check, which the settings window applies too.
 std::variant<QUrl, QString> serverURL(const QString& typed);
 
 /// The instant-query address on @p server for @p promQL: "/api/v1/query" below the

@@ -72,6 +72,7 @@ TEST_F(SettingsStoreTest, FreshDomainReadsTheDefaultsWithoutWritingAnything) {
     EXPECT_TRUE(m_store.isEnabled(QStringLiteral("battery")));
     EXPECT_FALSE(m_store.isEnabled(QStringLiteral("disk"))) << "off until switched on";
     EXPECT_FALSE(m_store.isEnabled(QStringLiteral("sensors")));
+    EXPECT_FALSE(m_store.isEnabled(QStringLiteral("remote"))) << "nothing to show without a server";
     EXPECT_TRUE(m_store.publicIPLookupEnabled());
     EXPECT_FALSE(m_store.compactMenuBar());
     EXPECT_FALSE(m_store.launchAtLoginEnabled());
