@@ -8,8 +8,9 @@ VELTO_PACKAGING_PACKAGES="dpkg-dev file lintian desktop-file-utils appstream"
 # with only loopback; locales builds the decimal-comma locale a test needs;
 # python3-dbusmock plays the notification server the alert tests talk to, and UPower
 # for the battery tests; prometheus gives promtool, which checks the metrics text, and
-# with prometheus-node-exporter the server the remote hosts widget is tested against.
-VELTO_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev dbus xvfb xauth clang libclang-rt-14-dev iproute2 util-linux locales python3-dbusmock prometheus prometheus-node-exporter"
+# with prometheus-node-exporter the server the remote hosts widget is tested against;
+# gnome-keyring is the secret service that keeps its token.
+VELTO_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev dbus xvfb xauth clang libclang-rt-14-dev iproute2 util-linux locales python3-dbusmock prometheus prometheus-node-exporter gnome-keyring"
 # A locale that writes numbers with a decimal comma, for the tests that check
 # that readings keep their point.
 VELTO_TEST_LOCALE="de_DE.UTF-8"

@@ -12,13 +12,15 @@ namespace velto {
 
 class AlertsView;
 class PluginLoader;
+class RemoteHostsSection;
 class SettingsStore;
 class UpdateControls;
 
 /**
  * The content of the settings window: a "Settings" tab with a switch per
  * widget, the refresh stepper, "Launch at login", "Look up public IP",
- * "Compact menu bar", the updates rows when there are update controls and
+ * "Compact menu bar", the remote hosts' server rows when the remote widget is
+ * offered, the updates rows when there are update controls and
  * "Quit velto"; an "Alerts" tab with the alert rules of the widgets' readings; and a
  * "Diagnostics" tab. Every control reads the store afresh
  * and writes through it; @p onToggle runs after each change the menu bar
@@ -50,6 +52,8 @@ public:
     QCheckBox* publicIPSwitch() const { return m_publicIP; }
     QCheckBox* compactSwitch() const { return m_compact; }
     AlertsView* alertsView() const { return m_alerts; }
+    /// The remote hosts' server rows; null unless a widget "remote" is offered.
+    RemoteHostsSection* remoteHostsSection() const { return m_remoteHosts; }
 
 private:
     QWidget* makeSettingsTab(UpdateControls* updateControls);
@@ -67,6 +71,7 @@ private:
     QCheckBox* m_publicIP = nullptr;
     QCheckBox* m_compact = nullptr;
     AlertsView* m_alerts = nullptr;
+    RemoteHostsSection* m_remoteHosts = nullptr;
 };
 
 } // namespace velto
