@@ -1,9 +1,7 @@
 #include "RemoteCore/RemoteAnswerRules.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
+#include "RemoteCore/JsonTree.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -20,16 +18,16 @@ constexpr qsizetype kMaxErrorText = 200;
 
 enum class Figure { Up, CPU, Memory, Rx, Tx };
 
-std::optional<Figure> figureNamed(const QString& name) {
-    if (name == QLatin1String("up"))
+std::optional<Figure> figureNamed(std::string_view name) {
+    if (name == "up")
         return Figure::Up;
-    if (name == QLatin1String("cpu"))
+    if (name == "cpu")
         return Figure::CPU;
-    if (name == QLatin1String("memory"))
+    if (name == "memory")
         return Figure::Memory;
-    if (name == QLatin1String("rx"))
+    if (name == "rx")
         return Figure::Rx;
-    if (name == QLatin1String("tx"))
+    if (name == "tx")
         return Figure::Tx;
     return std::nullopt;
 }
@@ -43,16 +41,15 @@ QString oneLine(QString text) {
 
 // A sample's value as Prometheus writes it: a decimal, "NaN", "+Inf" or "-Inf". A number
 // too large for a double is an infinity of its sign. Whatever the locale says.
-std::optional<double> sampleValue(const QString& text) {
-    if (text == QLatin1String("NaN"))
+std::optional<double> sampleValue(std::string_view text) {
+    if (text == "NaN")
         return kNaN;
-    if (text == QLatin1String("+Inf") || text == QLatin1String("Inf"))
+    if (text == "+Inf" || text == "Inf")
         return std::numeric_limits<double>::infinity();
-    if (text == QLatin1String("-Inf"))
+    if (text == "-Inf")
         return -std::numeric_limits<double>::infinity();
-    const QByteArray latin = text.toLatin1();
-    const char* first = latin.constData();
-    const char* last = first + latin.size();
+    const char* first = text.data();
+    const char* last = first + text.size();
     if (first != last && *first == '+')
         ++first;
     double value = 0.0;
@@ -61,11 +58,10 @@ std::optional<double> sampleValue(const QString& text) {
         return std::nullopt;
     if (error == std::errc::result_out_of_range) {
         // Too small rounds to zero; too large is an infinity.
-        const bool tiny = latin.contains("e-") || latin.contains("E-");
-        if (tiny)
+        if (text.find("e-") != std::string_view::npos || text.find("E-") != std::string_view::npos)
             return 0.0;
-        return latin.startsWith('-') ? -std::numeric_limits<double>::infinity()
-                                     : std::numeric_limits<double>::infinity();
+        return text.front() == '-' ? -std::numeric_limits<double>::infinity()
+                                   : std::numeric_limits<double>::infinity();
     }
     if (error != std::errc())
         return std::nullopt;
@@ -105,69 +101,87 @@ QString malformed(const char* what) {
         .arg(QLatin1String(what));
 }
 
-std::optional<QString> errorOf(const QJsonObject& root) {
-    if (root.value(QLatin1String("status")).toString() != QLatin1String("error"))
+std::optional<QString> errorOf(const JsonTree::Tree& tree) {
+    const JsonTree::Node* status = tree.member(tree.root(), "status");
+    if (!status || JsonTree::Tree::string(*status) != QLatin1String("error"))
         return std::nullopt;
-    const QString type = root.value(QLatin1String("errorType")).toString();
-    const QString error = root.value(QLatin1String("error")).toString();
+    const JsonTree::Node* typeNode = tree.member(tree.root(), "errorType");
+    const JsonTree::Node* errorNode = tree.member(tree.root(), "error");
+    const QString type = typeNode ? JsonTree::Tree::string(*typeNode) : QString();
+    const QString error = errorNode ? JsonTree::Tree::string(*errorNode) : QString();
     QString text = type.isEmpty() ? error : error.isEmpty() ? type : type + ": " + error;
     if (text.trimmed().isEmpty())
         text = QStringLiteral("no reason given");
     return oneLine(text);
 }
 
+bool isString(const JsonTree::Node* node, std::string_view text) {
+    return node && node->kind == JsonTree::Kind::String && !node->escaped && node->text == text;
+}
+
 } // namespace
 
 QString serverError(const QByteArray& body) {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject())
+    JsonTree::Tree tree;
+    if (JsonTree::parse(std::string_view(body.constData(), std::size_t(body.size())), tree))
         return {};
-    return errorOf(document.object()).value_or(QString());
+    return errorOf(tree).value_or(QString());
 }
 
 std::variant<Hosts, QString> parse(const QByteArray& body) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError)
+    using JsonTree::Kind;
+    using JsonTree::Node;
+    // One tree per thread, kept: its nodes' memory serves every refresh.
+    thread_local JsonTree::Tree tree;
+    if (const auto failure =
+            JsonTree::parse(std::string_view(body.constData(), std::size_t(body.size())), tree))
         return QStringLiteral("The server's answer is not valid JSON (%1 at byte %2).")
-            .arg(error.errorString())
-            .arg(error.offset);
-    if (!document.isObject())
+            .arg(QLatin1String(failure->what))
+            .arg(failure->offset);
+    if (tree.root().kind != Kind::Object)
         return malformed("no object at the top");
-    const QJsonObject root = document.object();
-    if (const std::optional<QString> failure = errorOf(root))
+    if (const std::optional<QString> failure = errorOf(tree))
         return QStringLiteral("The server refused the query: %1").arg(*failure);
-    if (root.value(QLatin1String("status")).toString() != QLatin1String("success"))
+    if (!isString(tree.member(tree.root(), "status"), "success"))
         return malformed("no \"status\" of success or error");
-    const QJsonValue data = root.value(QLatin1String("data"));
-    if (!data.isObject())
+    const Node* data = tree.member(tree.root(), "data");
+    if (!data || data->kind != Kind::Object)
         return malformed("no \"data\" object");
-    if (data[QLatin1String("resultType")].toString() != QLatin1String("vector"))
+    if (!isString(tree.member(*data, "resultType"), "vector"))
         return malformed("the result is not an instant vector");
-    const QJsonValue result = data[QLatin1String("result")];
-    if (!result.isArray())
+    const Node* result = tree.member(*data, "result");
+    if (!result || result->kind != Kind::Array)
         return malformed("no \"result\" list");
 
     std::map<QString, Figures> byInstance;
-    for (const QJsonValue entry : result.toArray()) {
-        if (!entry.isObject())
+    for (std::uint32_t at = result->child; at != 0; at = tree.nodes[at].next) {
+        const Node& entry = tree.nodes[at];
+        if (entry.kind != Kind::Object)
             return malformed("a series that is not an object");
-        const QJsonValue metric = entry[QLatin1String("metric")];
-        const QJsonValue value = entry[QLatin1String("value")];
-        if (!metric.isObject())
+        const Node* metric = tree.member(entry, "metric");
+        const Node* value = tree.member(entry, "value");
+        if (!metric || metric->kind != Kind::Object)
             return malformed("a series without labels");
-        if (!value.isArray() || value.toArray().size() != 2 || !value[0].isDouble() ||
-            !value[1].isString())
+        const Node* time = value && value->kind == Kind::Array && value->child
+                               ? &tree.nodes[value->child]
+                               : nullptr;
+        const Node* text = time && time->next ? &tree.nodes[time->next] : nullptr;
+        if (!text || time->kind != Kind::Number || text->kind != Kind::String || text->next)
             return malformed("a sample that is not [time, \"value\"]");
-        const std::optional<double> number = sampleValue(value[1].toString());
+        const std::optional<double> number = text->escaped ? std::nullopt : sampleValue(text->text);
         if (!number)
             return malformed("a sample value that is not a number");
-        const QString instance = metric[QLatin1String("instance")].toString();
-        const std::optional<Figure> figure = figureNamed(metric[QLatin1String("velto")].toString());
+        const Node* instanceNode = tree.member(*metric, "instance");
+        const Node* figureNode = tree.member(*metric, "velto");
+        const std::optional<Figure> figure =
+            figureNode && figureNode->kind == Kind::String && !figureNode->escaped
+                ? figureNamed(figureNode->text)
+                : std::nullopt;
         // Series of other queries, or without a target, name no host.
-        if (instance.isEmpty() || !figure)
+        if (!instanceNode || instanceNode->kind != Kind::String || instanceNode->text.empty() ||
+            !figure)
             continue;
-        std::optional<double>& slot = byInstance[instance][*figure];
+        std::optional<double>& slot = byInstance[JsonTree::Tree::string(*instanceNode)][*figure];
         if (!slot)
             slot = *number;
     }
