@@ -12,6 +12,8 @@ namespace {
 
 const QString kService = QStringLiteral("velto");
 const QString kKey = QStringLiteral("remote.token");
+// Jobs have no parent: one under way when its owner goes finishes and deletes itself,
+// its answer dropped with the connection to the owner.
 
 } // namespace
 
@@ -22,14 +24,22 @@ RemoteServerToken::RemoteServerToken(platform::UserDefaults& defaults) : m_defau
 RemoteServerToken::~RemoteServerToken() = default;
 
 void RemoteServerToken::load(bool trySecretService, std::function<void()> loaded) {
-    if (!trySecretService) {
+    // Nothing to read while no server is set: the secret service (which may ask the user
+    // to unlock it) is not bothered, and a token given later goes there first.
+    const bool serverSet = !m_defaults.value(SettingsKeys::remoteServerURL())
+                                .value_or(QJsonValue())
+                                .toString()
+                                .isEmpty();
+    if (!trySecretService || (!serverSet && m_token.isEmpty())) {
+        if (trySecretService)
+            m_storage = Storage::SecretService;
         QTimer::singleShot(0, this, [loaded = std::move(loaded)] {
             if (loaded)
                 loaded();
         });
         return;
     }
-    auto* job = new QKeychain::ReadPasswordJob(kService, this);
+    auto* job = new QKeychain::ReadPasswordJob(kService);
     job->setAutoDelete(true);
     job->setKey(kKey);
     connect(job, &QKeychain::Job::finished, this,
@@ -60,11 +70,11 @@ void RemoteServerToken::setToken(const QString& token, std::function<void(bool k
     }
     QKeychain::Job* job = nullptr;
     if (token.isEmpty()) {
-        auto* removal = new QKeychain::DeletePasswordJob(kService, this);
+        auto* removal = new QKeychain::DeletePasswordJob(kService);
         removal->setKey(kKey);
         job = removal;
     } else {
-        auto* write = new QKeychain::WritePasswordJob(kService, this);
+        auto* write = new QKeychain::WritePasswordJob(kService);
         write->setKey(kKey);
         write->setTextData(token);
         job = write;

@@ -29,7 +29,8 @@ public:
 
     /// Asks the secret service for the token; @p loaded runs once it is known. With
     /// @p trySecretService false (smoke tests, tests), only the settings file counts and
-    /// @p loaded runs on the next turn.
+    /// @p loaded runs on the next turn. While no server is set and the file holds no
+    /// token, nothing is asked, but a token given later goes to the secret service first.
     void load(bool trySecretService, std::function<void()> loaded);
 
     const QString& token() const { return m_token; }

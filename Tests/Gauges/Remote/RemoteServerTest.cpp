@@ -108,9 +108,11 @@ TEST(RemoteServerTest, ListsBothExportersMarksAStoppedOneDownAndShowsAStoppedSer
     widget.setRemoteServer(QStringLiteral("http://127.0.0.1:%1/").arg(server), QString());
     widget.start(3600);
 
+    // Network rates are over every interface but lo: where the test runs in a network
+    // namespace with loopback only, there are none, and they read as unknown.
     const auto figuresOf = [](const RemoteHost* host) {
         return host && host->up && std::isfinite(host->cpu) && std::isfinite(host->memory) &&
-               std::isfinite(host->rxBytesPerSecond) && std::isfinite(host->txBytesPerSecond);
+               !(host->rxBytesPerSecond < 0.0) && !(host->txBytesPerSecond < 0.0);
     };
     ASSERT_TRUE(refreshUntil(
         *source,

@@ -67,7 +67,10 @@ TEST(RemoteTokenKeyringTest, TheTokenLivesInTheSecretServiceAndNotInTheSettingsF
     EXPECT_EQ(token.storage(), RemoteServerToken::Storage::SecretService);
     EXPECT_FALSE(defaults.value(SettingsKeys::remoteServerToken()))
         << "nothing of it in the settings file";
-    EXPECT_EQ(loaded(defaults), "kr-token") << "read back as at the next start";
+    EXPECT_EQ(loaded(defaults), "") << "no server set: the secret service is not asked";
+    defaults.setValue(SettingsKeys::remoteServerURL(), QStringLiteral("http://p:9090"));
+    EXPECT_EQ(loaded(defaults, &storage), "kr-token") << "read back as at the next start";
+    EXPECT_EQ(storage, RemoteServerToken::Storage::SecretService);
 
     kept.reset();
     token.setToken(QString(), [&](bool stored) { kept = stored; });
