@@ -1,14 +1,16 @@
 # Sourced by the other scripts: installs the Debian packages velto needs that
 # are missing, with apt-get as root or through sudo. Safe to run again.
 
-VELTO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libdbus-1-dev libxcb-xinput-dev libgl-dev libssl-dev fonts-dejavu-core librsvg2-bin"
+VELTO_BUILD_PACKAGES="cmake ninja-build g++ pkg-config qt6-base-dev libdbus-1-dev libxcb-xinput-dev libgl-dev libssl-dev fonts-dejavu-core librsvg2-bin qtkeychain-qt6-dev"
 # Building the Debian package (cpack, dpkg-shlibdeps) and checking what it installs.
 VELTO_PACKAGING_PACKAGES="dpkg-dev file lintian desktop-file-utils appstream"
 # iproute2 (ip) and util-linux (unshare) give each test a network namespace
 # with only loopback; locales builds the decimal-comma locale a test needs;
 # python3-dbusmock plays the notification server the alert tests talk to, and UPower
-# for the battery tests; prometheus gives promtool, which checks the metrics text.
-VELTO_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev dbus xvfb xauth clang libclang-rt-14-dev iproute2 util-linux locales python3-dbusmock prometheus"
+# for the battery tests; prometheus gives promtool, which checks the metrics text, and
+# with prometheus-node-exporter the server the remote hosts widget is tested against;
+# gnome-keyring is the secret service that keeps its token.
+VELTO_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev dbus xvfb xauth clang libclang-rt-14-dev iproute2 util-linux locales python3-dbusmock prometheus prometheus-node-exporter gnome-keyring"
 # A locale that writes numbers with a decimal comma, for the tests that check
 # that readings keep their point.
 VELTO_TEST_LOCALE="de_DE.UTF-8"

@@ -13,6 +13,7 @@ namespace {
 constexpr std::chrono::milliseconds kHelperGrace{3000};
 // Enough for the helper's one-line reason.
 constexpr qint64 kMaxReasonBytes = 1024;
+constexpr int kErrorBodyExit = 3;
 
 QString secondsText(std::chrono::milliseconds duration) {
     return QString::number(static_cast<double>(duration.count()) / 1000.0, 'g', 3);
@@ -28,8 +29,11 @@ QString HttpsGet::defaultHelperPath() {
 HttpsGet::HttpsGet(Request request, Completion completion, QObject* parent)
     : QObject(parent), m_request(std::move(request)), m_completion(std::move(completion)) {
     const QUrl& url = m_request.url;
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
-        fail(QStringLiteral("\"%1\" is not an https address.").arg(url.toString()));
+    const bool plain = m_request.allowPlainHttp && url.scheme() == QLatin1String("http");
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && !plain) ||
+        url.host().isEmpty()) {
+        fail(QStringLiteral("\"%1\" is not an https address.")
+                 .arg(url.toString(QUrl::RemoveUserInfo)));
         return;
     }
     const QString helper =
@@ -41,6 +45,12 @@ HttpsGet::HttpsGet(Request request, Completion completion, QObject* parent)
         arguments << QStringLiteral("--accept") << QString::fromLatin1(m_request.accept);
     if (!m_request.trustedCertificatesFile.isEmpty())
         arguments << QStringLiteral("--ca-file") << m_request.trustedCertificatesFile;
+    if (plain)
+        arguments << QStringLiteral("--allow-http");
+    if (!m_request.bearerToken.isEmpty())
+        arguments << QStringLiteral("--token-stdin");
+    if (m_request.keepErrorBody)
+        arguments << QStringLiteral("--error-body");
     arguments << QStringLiteral("--") << url.toString(QUrl::FullyEncoded);
 
     m_deadline.setSingleShot(true);
@@ -54,7 +64,8 @@ HttpsGet::HttpsGet(Request request, Completion completion, QObject* parent)
 
     m_helper = new QProcess(this);
     m_helper->setProcessChannelMode(QProcess::SeparateChannels);
-    m_helper->setStandardInputFile(QProcess::nullDevice());
+    if (m_request.bearerToken.isEmpty())
+        m_helper->setStandardInputFile(QProcess::nullDevice());
     connect(m_helper, &QProcess::readyReadStandardOutput, this, &HttpsGet::readOutput);
     connect(m_helper, &QProcess::readyReadStandardError, this, [this] {
         m_reason += m_helper->readAllStandardError().left(kMaxReasonBytes - m_reason.size());
@@ -64,7 +75,14 @@ HttpsGet::HttpsGet(Request request, Completion completion, QObject* parent)
         if (error == QProcess::FailedToStart)
             fail(QStringLiteral("The download helper %1 could not be started.").arg(helper));
     });
-    m_helper->start(helper, arguments, QIODevice::ReadOnly);
+    if (m_request.bearerToken.isEmpty()) {
+        m_helper->start(helper, arguments, QIODevice::ReadOnly);
+        return;
+    }
+    m_helper->start(helper, arguments, QIODevice::ReadWrite);
+    // Buffered until the helper runs; its end of the pipe then reads one line.
+    m_helper->write(m_request.bearerToken + '\n');
+    m_helper->closeWriteChannel();
 }
 
 HttpsGet::~HttpsGet() {
@@ -94,9 +112,13 @@ void HttpsGet::helperFinished() {
     if (m_done)
         return;
     if (m_helper->exitStatus() == QProcess::NormalExit && m_helper->exitCode() == 0) {
-        complete(Answer{std::move(m_body), QString()});
+        complete(Answer{std::move(m_body), QString(), {}});
         return;
     }
+    // The helper exits 3 after writing the body of an answer other than 200.
+    const bool errorBody = m_request.keepErrorBody &&
+                           m_helper->exitStatus() == QProcess::NormalExit &&
+                           m_helper->exitCode() == kErrorBodyExit;
     m_reason += m_helper->readAllStandardError().left(kMaxReasonBytes - m_reason.size());
     QString reason;
     for (const QString& line : QString::fromUtf8(m_reason).split(QLatin1Char('\n'))) {
@@ -104,13 +126,14 @@ void HttpsGet::helperFinished() {
         if (!reason.isEmpty())
             break;
     }
-    fail(reason.isEmpty() ? QStringLiteral("The download helper stopped before %1 answered.")
-                                .arg(m_request.url.host())
-                          : reason);
+    if (reason.isEmpty())
+        reason = QStringLiteral("The download helper stopped before %1 answered.")
+                     .arg(m_request.url.host());
+    complete(Answer{std::nullopt, reason, errorBody ? std::move(m_body) : QByteArray()});
 }
 
 void HttpsGet::fail(const QString& reason) {
-    complete(Answer{std::nullopt, reason});
+    complete(Answer{std::nullopt, reason, {}});
 }
 
 void HttpsGet::complete(Answer answer) {

@@ -128,6 +128,70 @@ TEST(HttpsGet, AMissingHelperOrAnAddressThatIsNotHttpsFails) {
     EXPECT_FALSE(QFile::exists(pidFile)) << "no helper runs for an address that is not https";
 }
 
+TEST(HttpsGet, PlainHttpTheTokenAndErrorBodiesReachTheHelperOnlyWhenAsked) {
+    // The helper tells its arguments, then what came on its standard input.
+    const QString telling =
+        writeHelper(QStringLiteral("tell"), "printf '%s|' \"$@\"\nprintf 'stdin:'\ncat\n");
+    HttpsGet::Request request = requestFor(telling);
+    request.maxBytes = 4096;
+    request.url = QUrl(QStringLiteral("http://127.0.0.1:9090/api"));
+    request.allowPlainHttp = true;
+    request.bearerToken = "t0k3n";
+    request.keepErrorBody = true;
+    EXPECT_EQ(run(request).answer.body,
+              QByteArray("--timeout-ms|1500|--max-bytes|4096|--allow-http|--token-stdin|"
+                         "--error-body|--|http://127.0.0.1:9090/api|stdin:t0k3n\n"))
+        << "the token comes on stdin, never as an argument";
+
+    HttpsGet::Request https = requestFor(telling);
+    https.maxBytes = 4096;
+    https.allowPlainHttp = true;
+    EXPECT_EQ(
+        run(https).answer.body,
+        QByteArray("--timeout-ms|1500|--max-bytes|4096|--|https://echo.example/ip?x=1|stdin:"))
+        << "an https address is never fetched as plain http";
+
+    // A helper that hands back the body of an error answer exits 3.
+    HttpsGet::Request failing = requestFor(writeHelper(
+        QStringLiteral("err"), "echo 'The server at h answered 400.' >&2\nprintf '{\"e\":1}'\n"
+                               "exit 3\n"));
+    failing.keepErrorBody = true;
+    const Outcome withBody = run(failing);
+    EXPECT_FALSE(withBody.answer.body);
+    EXPECT_EQ(withBody.answer.failure, "The server at h answered 400.");
+    EXPECT_EQ(withBody.answer.errorBody, QByteArray("{\"e\":1}"));
+    failing.keepErrorBody = false;
+    EXPECT_TRUE(run(failing).answer.errorBody.isEmpty()) << "only when asked for";
+}
+
+TEST(HttpsGet, TheRealHelperTakesPlainHttpOnlyWhenAllowedAndRefusesATokenThatCouldSplitHeaders) {
+    const auto runHelper = [](const QStringList& arguments, const QByteArray& input) {
+        QProcess helper;
+        helper.start(QStringLiteral(VELTO_FETCH_HELPER), arguments);
+        helper.write(input);
+        helper.closeWriteChannel();
+        EXPECT_TRUE(helper.waitForFinished(10'000));
+        return std::pair(helper.exitCode(), helper.readAllStandardError());
+    };
+    const QStringList limits{"--timeout-ms", "1000", "--max-bytes", "10"};
+    const auto [refusedCode, refused] =
+        runHelper(limits + QStringList{"--", "http://127.0.0.1:1/"}, {});
+    EXPECT_EQ(refusedCode, 1);
+    EXPECT_TRUE(refused.contains("not an https address"));
+    const auto [allowedCode, allowed] =
+        runHelper(limits + QStringList{"--allow-http", "--", "http://127.0.0.1:1/"}, {});
+    EXPECT_EQ(allowedCode, 1);
+    EXPECT_TRUE(allowed.contains("Could not fetch")) << "it tried, and port 1 refused";
+    for (const QByteArray& token : {QByteArray("\n"), QByteArray("a\rInjected: 1\n"),
+                                    QByteArray("two words\n"), QByteArray(20000, 'a')}) {
+        const auto [code, said] = runHelper(
+            limits + QStringList{"--token-stdin", "--allow-http", "--", "http://127.0.0.1:1/"},
+            token);
+        EXPECT_EQ(code, 1);
+        EXPECT_TRUE(said.contains("token")) << said.toStdString();
+    }
+}
+
 TEST(HttpsGet, AHelperThatHangsIsStoppedAtTheDeadlineOrWhenTheDownloadGoes) {
     const QString pidFile = QDir(test::makeTempFolder()).filePath(QStringLiteral("pid"));
     const QString hanging = writeHelper(QStringLiteral("hang"),

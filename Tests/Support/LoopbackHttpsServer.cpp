@@ -144,6 +144,7 @@ void LoopbackHttpsServer::respond(QTcpSocket* socket, const QByteArray& request)
     const QString path =
         requestLine.size() >= 2 ? QString::fromLatin1(requestLine.at(1)) : QString();
     m_lastRequestLine = request.left(request.indexOf("\r\n"));
+    m_lastRequest = request;
     m_requestedPaths.append(path);
     const Response response = m_routes.value(path, m_default);
     if (response.neverAnswer)

@@ -63,6 +63,8 @@ public:
     /// HTTP requests read so far (after a completed handshake).
     int requests() const { return static_cast<int>(m_requestedPaths.size()); }
     const QByteArray& lastRequestLine() const { return m_lastRequestLine; }
+    /// The last request's line and headers.
+    const QByteArray& lastRequest() const { return m_lastRequest; }
     /// The path of every request, in the order they came.
     const QStringList& requestedPaths() const { return m_requestedPaths; }
     /// The server's certificate in PEM: what the client trusts as its only authority.
@@ -78,6 +80,7 @@ private:
     Response m_default = Response::answer(404, "Not Found", "no such feed");
     QStringList m_requestedPaths;
     QByteArray m_lastRequestLine;
+    QByteArray m_lastRequest;
 };
 
 /// A TCP port on 127.0.0.1 that accepts connections and never says anything, not even TLS.

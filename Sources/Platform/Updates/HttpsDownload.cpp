@@ -25,7 +25,8 @@ HttpsDownload::HttpsDownload(QNetworkAccessManager& manager, const QUrl& url,
     verified.setPeerVerifyMode(QSslSocket::VerifyPeer);
     request.setSslConfiguration(verified);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+                         options.authorization.isEmpty() ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                                         : QNetworkRequest::ManualRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
@@ -33,6 +34,8 @@ HttpsDownload::HttpsDownload(QNetworkAccessManager& manager, const QUrl& url,
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     if (!options.accept.isEmpty())
         request.setRawHeader("Accept", options.accept);
+    if (!options.authorization.isEmpty())
+        request.setRawHeader("Authorization", options.authorization);
 
     m_deadline.setSingleShot(true);
     // A coarse timer may fire up to 5% early: a deadline is never reported before it passed.
@@ -97,6 +100,7 @@ void HttpsDownload::replyFinished() {
                                    .left(80);
         if (!reason.isEmpty())
             answer += QLatin1Char(' ') + reason;
+        m_errorBody = std::move(m_body);
         complete(Result<QByteArray>::failure(
             QStringLiteral("The server at %1 answered %2.").arg(m_url.host(), answer)));
         return;

@@ -26,7 +26,9 @@ namespace velto::platform {
  *
  * Certificates are always verified: whatever @p tls says, the peer must present
  * a chain that the CA certificates of @p options trust, for the host in @p url. Redirects
- * are followed only where they are no less safe (never from https to http).
+ * are followed only where they are no less safe (never from https to http), and never
+ * with an Authorization header. A plain http address is fetched as it is: the caller
+ * decides whether to allow one.
  */
 class HttpsDownload final : public QObject {
     Q_OBJECT
@@ -41,12 +43,18 @@ public:
         QSslConfiguration tls;
         /// The Accept header; empty sends none.
         QByteArray accept;
+        /// The Authorization header; empty sends none. With one, no redirect is
+        /// followed, so that it reaches no other address.
+        QByteArray authorization;
     };
     using Completion = std::function<void(Result<QByteArray>)>;
 
     HttpsDownload(QNetworkAccessManager& manager, const QUrl& url, const Options& options,
                   Limits limits, Completion completion, QObject* parent = nullptr);
     ~HttpsDownload() override;
+
+    /// The body of an answer other than 200, as far as it was read; empty otherwise.
+    const QByteArray& errorBody() const { return m_errorBody; }
 
     HttpsDownload(const HttpsDownload&) = delete;
     HttpsDownload& operator=(const HttpsDownload&) = delete;
@@ -64,6 +72,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     QTimer m_deadline;
     QByteArray m_body;
+    QByteArray m_errorBody;
     bool m_done = false;
 };
 

@@ -22,6 +22,8 @@ constexpr double kMemoryDuration = 60.0;
 constexpr double kTemperatureDuration = 10.0;
 constexpr double kDiskDuration = 60.0;
 constexpr double kGPUDuration = 300.0;
+// A remote host is down once the server missed a minute of its scrapes.
+constexpr double kRemoteDownDuration = 60.0;
 
 bool hasMiddle(std::string_view key, std::string_view prefix, std::string_view suffix) {
     return key.size() > prefix.size() + suffix.size() && key.starts_with(prefix) &&
@@ -124,10 +126,12 @@ AlertRule ruleFor(const ReadingShape& reading, bool enabled) {
                reading.scale != Scale::Celsius) {
         rule = batteryRule(reading);
     } else if (hasMiddle(key, "remote.", ".cpu") && reading.scale == Scale::Ratio) {
-        // A watched host is held to what this one is.
         rule = shareRule(reading, AlertDirection::Above, 0.90, AlertRule::kNone, kCPUDuration);
     } else if (hasMiddle(key, "remote.", ".memory") && reading.scale == Scale::Ratio) {
         rule = shareRule(reading, AlertDirection::Above, 0.90, 0.97, kMemoryDuration);
+    } else if (hasMiddle(key, "remote.", ".up") && reading.scale == Scale::Other) {
+        rule =
+            shareRule(reading, AlertDirection::Below, 0.5, AlertRule::kNone, kRemoteDownDuration);
     }
     rule.enabled = enabled && !rule.key.empty();
     return rule;

@@ -10,7 +10,8 @@
 /**
  * The rules every machine starts with, made from the readings it has. Each is off until
  * the user turns alerts on; the table decides thresholds and durations that fit most
- * machines, and nothing here reads or writes settings.
+ * machines, and nothing here reads or writes settings. Each remote host is watched as
+ * the machine itself (its CPU and memory share), and warns once it has been down a minute.
  */
 namespace velto::AlertDefaults {
 

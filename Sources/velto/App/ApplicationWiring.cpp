@@ -8,6 +8,7 @@
 #include "Plugins/ThirdPartyConsent.h"
 #include "Readings/ReadingRecorder.h"
 #include "Settings/AlertSettings.h"
+#include "Settings/RemoteServerToken.h"
 #include "Settings/UpdateChannel.h"
 
 #include <QPointer>
@@ -174,6 +175,12 @@ void presentApplication(StartupContext& context) {
 
     const bool isSmokeTest = context.isSmokeTest;
     const QPointer<StatusBarController> weakStatusBar(statusBar);
+    // The remote server's token comes from the secret service a moment later; the widgets
+    // are handed it then. A smoke test asks no secret service.
+    context.settings->remoteServerToken().load(!isSmokeTest, [weakStatusBar] {
+        if (weakStatusBar)
+            weakStatusBar->applyEnabledState();
+    });
     // A secondary click on any tray item opens the settings, as the gear does.
     platform::StatusBar::system().setSecondaryAction([weakStatusBar] {
         if (weakStatusBar)

@@ -1,9 +1,11 @@
 #include "MenuBar/WidgetLifecycle.h"
 
+#include "Settings/RemoteServerToken.h"
 #include "Settings/SettingsRules.h"
 #include "Settings/SettingsStore.h"
 
 #include <VeltoPluginKit/PublicIPToggleable.h>
+#include <VeltoPluginKit/RemoteServerConfigurable.h>
 #include <cmath>
 
 namespace velto {
@@ -56,8 +58,15 @@ void WidgetLifecycleTracker::sendPublicIPLookup(VeltoWidget& widget) const {
         toggleable->setPublicIPLookupEnabled(m_settings.publicIPLookupEnabled());
 }
 
+void WidgetLifecycleTracker::sendRemoteServer(VeltoWidget& widget) const {
+    if (auto* remote = dynamic_cast<RemoteServerConfigurable*>(&widget))
+        remote->setRemoteServer(m_settings.remoteServerURL(),
+                                m_settings.remoteServerToken().token());
+}
+
 void WidgetLifecycleTracker::sync(VeltoWidget& widget) {
     sendPublicIPLookup(widget);
+    sendRemoteServer(widget);
     apply(widget);
 }
 

@@ -62,8 +62,11 @@ public:
     /// A widget that also plays PublicIPToggleable is told the public IP setting, changed or not.
     void sendPublicIPLookup(VeltoWidget& widget) const;
 
-    /// sendPublicIPLookup() and then apply(), the per-widget step of presenting and of every
-    /// settings change.
+    /// A widget that also plays RemoteServerConfigurable is handed the server and its token.
+    void sendRemoteServer(VeltoWidget& widget) const;
+
+    /// sendPublicIPLookup(), sendRemoteServer() and then apply(), the per-widget step of
+    /// presenting and of every settings change.
     void sync(VeltoWidget& widget);
 
     /// sync() for each widget, in the given (presentation) order.

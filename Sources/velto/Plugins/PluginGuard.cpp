@@ -53,6 +53,8 @@ QString failureEnding(const PluginFailure& failure) {
         return widget("telling its readings");
     case PluginOperation::HandleEvents:
         return widget("drawing or handling input");
+    case PluginOperation::SetRemoteServer:
+        return widget("taking its server");
     }
     return QStringLiteral(": the plug-in failed");
 }
@@ -67,6 +69,9 @@ std::shared_ptr<GuardedWidget> GuardedWidget::wrap(std::shared_ptr<VeltoWidget> 
     if (auto* toggleable = dynamic_cast<PublicIPToggleable*>(inner.get()))
         return std::make_shared<GuardedToggleableWidget>(std::move(inner), std::move(id),
                                                          std::move(guard), *toggleable);
+    if (auto* remote = dynamic_cast<RemoteServerConfigurable*>(inner.get()))
+        return std::make_shared<GuardedRemoteWidget>(std::move(inner), std::move(id),
+                                                     std::move(guard), *remote);
     return std::shared_ptr<GuardedWidget>(
         new GuardedWidget(std::move(inner), std::move(id), std::move(guard)));
 }
@@ -180,6 +185,16 @@ GuardedToggleableWidget::GuardedToggleableWidget(std::shared_ptr<VeltoWidget> in
 void GuardedToggleableWidget::setPublicIPLookupEnabled(bool enabled) {
     guarded(PluginOperation::SetPublicIPLookupEnabled,
             [&] { m_toggleable.setPublicIPLookupEnabled(enabled); });
+}
+
+GuardedRemoteWidget::GuardedRemoteWidget(std::shared_ptr<VeltoWidget> inner, QString id,
+                                         std::shared_ptr<const PluginBundleGuard> guard,
+                                         RemoteServerConfigurable& remote)
+    : GuardedWidget(std::move(inner), std::move(id), std::move(guard)), m_remote(remote) {}
+
+void GuardedRemoteWidget::setRemoteServer(const QString& serverURL, const QString& bearerToken) {
+    guarded(PluginOperation::SetRemoteServer,
+            [&] { m_remote.setRemoteServer(serverURL, bearerToken); });
 }
 
 } // namespace velto

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <VeltoPluginKit/PublicIPToggleable.h>
+#include <VeltoPluginKit/RemoteServerConfigurable.h>
 #include <VeltoPluginKit/TickLedger.h>
 #include <VeltoPluginKit/VeltoWidget.h>
 #include <cstdint>
@@ -31,6 +32,7 @@ enum class PluginOperation : std::uint8_t {
     Readings,
     /// Qt calling into the views the widget handed out: drawing, input, timers.
     HandleEvents,
+    SetRemoteServer,
 };
 
 /// One call into plug-in code that threw instead of returning.
@@ -89,7 +91,8 @@ struct PluginBundleGuard {
 class GuardedWidget : public VeltoWidget, public std::enable_shared_from_this<GuardedWidget> {
 public:
     /// @p inner under @p guard with the checked @p id; a GuardedToggleableWidget when @p inner
-    /// also plays PublicIPToggleable.
+    /// also plays PublicIPToggleable, a GuardedRemoteWidget when it plays
+    /// RemoteServerConfigurable.
     static std::shared_ptr<GuardedWidget> wrap(std::shared_ptr<VeltoWidget> inner, QString id,
                                                std::shared_ptr<const PluginBundleGuard> guard);
 
@@ -163,6 +166,19 @@ public:
 
 private:
     PublicIPToggleable& m_toggleable;
+};
+
+/// A guarded widget that also plays RemoteServerConfigurable, as its plug-in widget does.
+class GuardedRemoteWidget final : public GuardedWidget, public RemoteServerConfigurable {
+public:
+    GuardedRemoteWidget(std::shared_ptr<VeltoWidget> inner, QString id,
+                        std::shared_ptr<const PluginBundleGuard> guard,
+                        RemoteServerConfigurable& remote);
+
+    void setRemoteServer(const QString& serverURL, const QString& bearerToken) override;
+
+private:
+    RemoteServerConfigurable& m_remote;
 };
 
 template <typename Call> bool GuardedWidget::guarded(PluginOperation operation, Call&& call) const {

@@ -28,7 +28,8 @@ inline QString publicIPLookupEnabled() {
     return QStringLiteral("publicIPLookupEnabled");
 }
 /// Bool under "widget.<id>.enabled", the id inserted verbatim; default
-/// SettingsRules::widgetEnabledByDefault (true but for the disks and the sensors).
+/// SettingsRules::widgetEnabledByDefault (true but for the disks, the sensors and
+/// the remote hosts).
 inline QString widgetEnabled(const QString& widgetID) {
     return QStringLiteral("widget.") + widgetID + QStringLiteral(".enabled");
 }
@@ -78,6 +79,15 @@ inline QString metricsAddress() {
 /// Text, a folder for node_exporter's textfile collector; empty (the default) writes none.
 inline QString metricsTextfileDirectory() {
     return QStringLiteral("metrics.textfileDirectory");
+}
+/// Text; absent by default: the Prometheus server the remote hosts widget asks.
+inline QString remoteServerURL() {
+    return QStringLiteral("remote.serverURL");
+}
+/// Text; absent by default: the server's bearer token, stored here only where no secret
+/// service runs (the file is then kept to its owner, mode 0600).
+inline QString remoteServerToken() {
+    return QStringLiteral("remote.token");
 }
 /// Text; absent by default. Set from outside, never by velto.
 inline QString updateChannel() {

@@ -21,7 +21,8 @@ bool objectAsBool(const std::optional<QJsonValue>& stored, bool fallback) {
 }
 
 bool widgetEnabledByDefault(const QString& widgetID) {
-    return widgetID != QLatin1String("disk") && widgetID != QLatin1String("sensors");
+    return widgetID != QLatin1String("disk") && widgetID != QLatin1String("sensors") &&
+           widgetID != QLatin1String("remote");
 }
 
 double refreshInterval(const std::optional<QJsonValue>& stored) {

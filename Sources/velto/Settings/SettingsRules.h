@@ -24,7 +24,8 @@ bool objectAsBool(const std::optional<QJsonValue>& stored, bool fallback);
  * but the disks' and the sensors' of the built-in bundles: with the processor, memory,
  * graphics, network and (on a laptop) battery items the bar is full enough, and these
  * two are one switch away in the settings window. The battery's is on, since its bundle
- * makes it only where a battery is, and a laptop's user wants to see the charge.
+ * makes it only where a battery is, and a laptop's user wants to see the charge. The
+ * remote hosts' is off too: it has nothing to show until the user names a server.
  */
 bool widgetEnabledByDefault(const QString& widgetID);
 

@@ -1,6 +1,7 @@
 #include "Settings/SettingsStore.h"
 
 #include "App/Console.h"
+#include "Settings/RemoteServerToken.h"
 #include "Settings/SettingsKeys.h"
 #include "Settings/SettingsRules.h"
 
@@ -11,7 +12,8 @@ namespace velto {
 
 SettingsStore::SettingsStore(platform::UserDefaults& defaults,
                              platform::LaunchAtLogin launchAtLogin)
-    : m_defaults(defaults), m_launchAtLogin(std::move(launchAtLogin)) {}
+    : m_defaults(defaults), m_launchAtLogin(std::move(launchAtLogin)),
+      m_remoteToken(std::make_unique<RemoteServerToken>(defaults)) {}
 
 SettingsStore::~SettingsStore() = default;
 
@@ -60,6 +62,14 @@ bool SettingsStore::compactMenuBar() const {
 
 void SettingsStore::setCompactMenuBar(bool compact) {
     store(SettingsKeys::compactMenuBar(), compact);
+}
+
+QString SettingsStore::remoteServerURL() const {
+    return m_defaults.value(SettingsKeys::remoteServerURL()).value_or(QJsonValue()).toString();
+}
+
+void SettingsStore::setRemoteServerURL(const QString& url) {
+    store(SettingsKeys::remoteServerURL(), url);
 }
 
 bool SettingsStore::alertsNotify() const {

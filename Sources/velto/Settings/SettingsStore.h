@@ -5,10 +5,13 @@
 #include <QString>
 #include <Storage/LaunchAtLogin.h>
 #include <VeltoPluginKit/Observable.h>
+#include <memory>
 #include <span>
 #include <vector>
 
 namespace velto {
+
+class RemoteServerToken;
 
 namespace platform {
 class UserDefaults;
@@ -53,6 +56,14 @@ public:
     /// Stored under "compactMenuBar" only; the older key stays as it is.
     void setCompactMenuBar(bool compact);
 
+    /// "remote.serverURL", the Prometheus server the remote hosts widget asks, as typed;
+    /// empty by default.
+    QString remoteServerURL() const;
+    void setRemoteServerURL(const QString& url);
+    /// That server's bearer token, wherever it is kept.
+    RemoteServerToken& remoteServerToken() { return *m_remoteToken; }
+    const RemoteServerToken& remoteServerToken() const { return *m_remoteToken; }
+
     /// "alerts.notify", the master switch of every alert rule; false by default.
     bool alertsNotify() const;
     void setAlertsNotify(bool notify);
@@ -91,6 +102,7 @@ private:
 
     platform::UserDefaults& m_defaults;
     platform::LaunchAtLogin m_launchAtLogin;
+    std::unique_ptr<RemoteServerToken> m_remoteToken;
 };
 
 } // namespace velto

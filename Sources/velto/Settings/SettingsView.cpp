@@ -3,6 +3,7 @@
 #include "Settings/AlertsView.h"
 #include "Settings/DiagnosticsView.h"
 #include "Settings/MetricsSection.h"
+#include "Settings/RemoteHostsSection.h"
 #include "Settings/SettingsRules.h"
 #include "Settings/SettingsStore.h"
 #include "Settings/UpdatesSection.h"
@@ -148,6 +149,12 @@ QWidget* SettingsView::makeSettingsTab(UpdateControls* updateControls) {
     help->setFont(caption);
     form->addWidget(help);
 
+    if (std::any_of(m_widgets.begin(), m_widgets.end(),
+                    [](const auto& widget) { return widget->id() == QLatin1String("remote"); })) {
+        m_remoteHosts = new RemoteHostsSection(m_settings, m_onToggle, tab);
+        form->addWidget(m_remoteHosts);
+    }
+
     if (updateControls)
         form->addWidget(new UpdatesSection(*updateControls, tab));
 
@@ -177,6 +184,8 @@ void SettingsView::redraw() {
     setCheckedQuietly(m_launchAtLogin, m_settings.launchAtLoginEnabled());
     setCheckedQuietly(m_publicIP, m_settings.publicIPLookupEnabled());
     setCheckedQuietly(m_compact, m_settings.compactMenuBar());
+    if (m_remoteHosts)
+        m_remoteHosts->redraw();
     m_alerts->redraw();
 }
 

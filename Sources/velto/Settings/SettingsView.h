@@ -15,13 +15,15 @@ class DiagnosticsView;
 class MetricsSection;
 class MetricsService;
 class PluginLoader;
+class RemoteHostsSection;
 class SettingsStore;
 class UpdateControls;
 
 /**
  * The content of the settings window: a "Settings" tab with a switch per
  * widget, the refresh stepper, "Launch at login", "Look up public IP",
- * "Compact menu bar", the updates rows when there are update controls and
+ * "Compact menu bar", the remote hosts' server rows when the remote widget is
+ * offered, the updates rows when there are update controls and
  * "Quit velto"; an "Alerts" tab with the alert rules of the widgets' readings; and a
  * "Diagnostics" tab. Every control reads the store afresh
  * and writes through it; @p onToggle runs after each change the menu bar
@@ -53,6 +55,8 @@ public:
     QCheckBox* publicIPSwitch() const { return m_publicIP; }
     QCheckBox* compactSwitch() const { return m_compact; }
     AlertsView* alertsView() const { return m_alerts; }
+    /// The remote hosts' server rows; null unless a widget "remote" is offered.
+    RemoteHostsSection* remoteHostsSection() const { return m_remoteHosts; }
 
     /// Adds the Prometheus section and each plug-in's tick cost in Diagnostics, following
     /// @p metrics; once.
@@ -78,6 +82,7 @@ private:
     AlertsView* m_alerts = nullptr;
     DiagnosticsView* m_diagnostics = nullptr;
     MetricsSection* m_metricsSection = nullptr;
+    RemoteHostsSection* m_remoteHosts = nullptr;
 };
 
 } // namespace velto

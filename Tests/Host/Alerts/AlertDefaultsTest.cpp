@@ -30,10 +30,13 @@ TEST(AlertDefaultsTest, TheTableOfAMachine) {
         {"disk./mnt/old.disk.used", Scale::Ratio, 1.0},
         {"disk.nvme0n1.read", Scale::Other, kNaN},
         {"battery.BAT0.charge", Scale::Ratio, 1.0},
-        {"remote.cpu", Scale::Ratio, 1.0}, // the busiest host: its own host's rule covers it
-        {"remote.nas:9100.cpu", Scale::Ratio, 1.0},
-        {"remote.nas:9100.memory", Scale::Ratio, 1.0},
-        {"remote.nas:9100.up", Scale::Other, 1.0},
+        // The remote hosts' figures are watched as the local ones; the headline is not.
+        {"remote.up", Scale::Other, 3.0},
+        {"remote.cpu", Scale::Ratio, 1.0},
+        {"remote.build:9100.up", Scale::Other, 1.0},
+        {"remote.build:9100.cpu", Scale::Ratio, 1.0},
+        {"remote.build:9100.memory", Scale::Ratio, 1.0},
+        {"remote.build:9100.rx", Scale::Other, kNaN},
     };
     const struct {
         const char* key;
@@ -52,8 +55,9 @@ TEST(AlertDefaultsTest, TheTableOfAMachine) {
         {"disk./mnt/old.disk.used", AlertDirection::Above, 0.95, 0.99, 60, 0.05, ""},
         {"battery.BAT0.charge", AlertDirection::Below, 0.10, 0.05, 30, 0.05,
          "battery.BAT0.discharging"},
-        {"remote.nas:9100.cpu", AlertDirection::Above, 0.90, kNaN, 120, 0.05, ""},
-        {"remote.nas:9100.memory", AlertDirection::Above, 0.90, 0.97, 60, 0.05, ""},
+        {"remote.build:9100.up", AlertDirection::Below, 0.5, kNaN, 60, 0.05, ""},
+        {"remote.build:9100.cpu", AlertDirection::Above, 0.90, kNaN, 120, 0.05, ""},
+        {"remote.build:9100.memory", AlertDirection::Above, 0.90, 0.97, 60, 0.05, ""},
     };
     const std::vector<AlertRule> rules = AlertDefaults::rulesFor(machine, true);
     ASSERT_EQ(rules.size(), std::size(expected));

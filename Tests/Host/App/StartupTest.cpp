@@ -34,6 +34,7 @@ QString widgetLine(const QStringList& extra = {}) {
         {QStringLiteral("GPUGauge"), QStringLiteral("gpu")},
         {QStringLiteral("NetworkGauge"), QStringLiteral("network")},
         {QStringLiteral("RAMGauge"), QStringLiteral("ram")},
+        {QStringLiteral("RemoteGauge"), QStringLiteral("remote")},
         {QStringLiteral("SensorsGauge"), QStringLiteral("sensors")}};
     const QString plugins = QFileInfo(QStringLiteral(VELTO_APP_EXECUTABLE)).absolutePath() +
                             QStringLiteral("/../Resources/Plugins/");

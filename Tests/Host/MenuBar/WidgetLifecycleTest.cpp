@@ -1,10 +1,12 @@
 #include "MenuBar/WidgetLifecycle.h"
 
+#include "Settings/RemoteServerToken.h"
 #include "Settings/SettingsStore.h"
 
 #include <QLabel>
 #include <Storage/UserDefaults.h>
 #include <VeltoPluginKit/PublicIPToggleable.h>
+#include <VeltoPluginKit/RemoteServerConfigurable.h>
 #include <cmath>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -39,6 +41,14 @@ class RecordingNetworkWidget final : public RecordingWidget, public PublicIPTogg
 public:
     using RecordingWidget::RecordingWidget;
     void setPublicIPLookupEnabled(bool on) override { note(on ? "publicIP on" : "publicIP off"); }
+};
+
+class RecordingRemoteWidget final : public RecordingWidget, public RemoteServerConfigurable {
+public:
+    using RecordingWidget::RecordingWidget;
+    void setRemoteServer(const QString& url, const QString& token) override {
+        note("server " + url + " token " + token);
+    }
 };
 
 class WidgetLifecycleTrackerTest : public testing::Test {
@@ -123,4 +133,18 @@ TEST_F(WidgetLifecycleTrackerTest, EveryApplySendsThePublicIPSettingFirstInPrese
     settings.setEnabled(false, QStringLiteral("network"));
     tracker.applyEnabledState({network, cpu});
     EXPECT_THAT(log, ElementsAre("network publicIP off", "network stop"));
+}
+
+TEST_F(WidgetLifecycleTrackerTest, ARemoteWidgetIsHandedTheServerAndTokenBeforeItStarts) {
+    const auto remote = std::make_shared<RecordingRemoteWidget>(QStringLiteral("remote"), log);
+    tracker.applyEnabledState({remote});
+    EXPECT_THAT(log, ElementsAre("remote server  token ")) << "off by default, nothing set";
+
+    log.clear();
+    settings.setRemoteServerURL(QStringLiteral("http://p:9090"));
+    settings.remoteServerToken().setToken(QStringLiteral("t"), nullptr);
+    settings.setEnabled(true, QStringLiteral("remote"));
+    tracker.applyEnabledState({remote});
+    EXPECT_THAT(log, ElementsAre("remote server http://p:9090 token t", "remote start 1"));
+    settings.remoteServerToken().setToken(QString(), nullptr);
 }

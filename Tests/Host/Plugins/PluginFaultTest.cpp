@@ -612,3 +612,48 @@ TEST_F(PluginFaultTest, TheConsentAlertShowsASpoofingSignerSafelyWithItsFingerpr
     box->show();
     box->grab().save(renderPath(QStringLiteral("consent-alert-spoofing-name.png")));
 }
+
+namespace {
+
+/// A widget with the remote server role whose setRemoteServer() throws once told to.
+class RemoteRoleWidget final : public VeltoWidget, public RemoteServerConfigurable {
+public:
+    QString id() const override { return QStringLiteral("remote"); }
+    QString displayName() const override { return QStringLiteral("Remote hosts"); }
+    void start(double) override {}
+    void stop() override {}
+    std::unique_ptr<QWidget> menuBarView() override { return std::make_unique<QLabel>(); }
+    std::unique_ptr<QWidget> detailView() override { return std::make_unique<QLabel>(); }
+    void setRemoteServer(const QString& url, const QString& token) override {
+        if (throws)
+            throw std::runtime_error("no");
+        heard << url + QLatin1Char('|') + token;
+    }
+    bool throws = false;
+    QStringList heard;
+};
+
+} // namespace
+
+TEST(GuardedRemoteWidgetTest, TheServerReachesTheWidgetAndAThrowFailsItOnce) {
+    auto inner = std::make_shared<RemoteRoleWidget>();
+    std::vector<QString> endings;
+    auto guard = std::make_shared<PluginBundleGuard>();
+    guard->bundleName = QStringLiteral("RemoteGauge.bundle");
+    guard->onFailure = [&](const PluginFailure& failure) {
+        endings.push_back(PluginCall::failureEnding(failure));
+    };
+    const auto wrapped = GuardedWidget::wrap(inner, QStringLiteral("remote"), guard);
+    auto* role = dynamic_cast<RemoteServerConfigurable*>(wrapped.get());
+    ASSERT_NE(role, nullptr) << "the host finds the role on the guarded widget";
+    role->setRemoteServer(QStringLiteral("http://p:9090"), QStringLiteral("t"));
+    EXPECT_EQ(inner->heard, QStringList{"http://p:9090|t"});
+
+    inner->throws = true;
+    role->setRemoteServer(QStringLiteral("http://q:9090"), QString());
+    EXPECT_TRUE(wrapped->hasFailed());
+    inner->throws = false;
+    role->setRemoteServer(QStringLiteral("http://r:9090"), QString());
+    EXPECT_EQ(inner->heard.size(), 1) << "a failed widget is called no more";
+    EXPECT_THAT(endings, ElementsAre(": widget remote failed while taking its server"));
+}

@@ -1,11 +1,13 @@
 #include "Settings/SettingsStore.h"
 
+#include "Settings/RemoteServerToken.h"
 #include "Support/TestEnvironment.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 #include <Storage/UserDefaults.h>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +42,12 @@ QByteArray captureStandardOutput(const std::function<void()>& work) {
     return captured.open(QIODevice::ReadOnly) ? captured.readAll() : QByteArray("<not captured>");
 }
 
+/// The permission bits of @p path.
+unsigned modeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
 class SettingsStoreTest : public testing::Test {
 protected:
     SettingsStoreTest()
@@ -72,6 +80,7 @@ TEST_F(SettingsStoreTest, FreshDomainReadsTheDefaultsWithoutWritingAnything) {
     EXPECT_TRUE(m_store.isEnabled(QStringLiteral("battery")));
     EXPECT_FALSE(m_store.isEnabled(QStringLiteral("disk"))) << "off until switched on";
     EXPECT_FALSE(m_store.isEnabled(QStringLiteral("sensors")));
+    EXPECT_FALSE(m_store.isEnabled(QStringLiteral("remote"))) << "nothing to show without a server";
     EXPECT_TRUE(m_store.publicIPLookupEnabled());
     EXPECT_FALSE(m_store.compactMenuBar());
     EXPECT_FALSE(m_store.launchAtLoginEnabled());
@@ -246,4 +255,45 @@ TEST_F(SettingsStoreTest, HandEditedAlertSettingsReadAsTheDefaults) {
     EXPECT_TRUE(gpu.enabled);
     EXPECT_DOUBLE_EQ(gpu.warning, 0.95);
     EXPECT_EQ(gpu.duration, 300.0);
+}
+
+TEST_F(SettingsStoreTest, TheRemoteServerAndAFileKeptTokenStayWithTheirOwner) {
+    EXPECT_TRUE(m_store.remoteServerURL().isEmpty());
+    m_store.setRemoteServerURL(QStringLiteral("http://prometheus.lan:9090"));
+    EXPECT_EQ(m_store.remoteServerURL(), "http://prometheus.lan:9090");
+    ::chmod(QFile::encodeName(m_defaults.filePath()).constData(), 0644);
+
+    // Without a secret service the token goes to the settings file, owner only, and the
+    // file stays so when later settings replace it.
+    RemoteServerToken& token = m_store.remoteServerToken();
+    bool loaded = false;
+    token.load(false, [&] { loaded = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 1000));
+    EXPECT_EQ(token.storage(), RemoteServerToken::Storage::SettingsFile);
+    std::optional<bool> kept;
+    token.setToken(QStringLiteral("s3cret"), [&](bool stored) { kept = stored; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kept.has_value(); }, 1000));
+    EXPECT_TRUE(*kept);
+    const auto mode = [&] { return modeOf(m_defaults.filePath()); };
+    EXPECT_EQ(mode(), 0600);
+    EXPECT_EQ(onDisk().value(QStringLiteral("remote.token")).toString(), "s3cret");
+    m_store.setRefreshInterval(2.0);
+    EXPECT_EQ(mode(), 0600);
+    EXPECT_EQ(SettingsStore(m_defaults).remoteServerToken().token(), "s3cret")
+        << "read back at the next start";
+
+    kept.reset();
+    token.setToken(QString(), [&](bool stored) { kept = stored; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kept.has_value(); }, 1000));
+    EXPECT_FALSE(onDisk().contains(QStringLiteral("remote.token")));
+}
+
+TEST(SettingsStoreTokenTest, ATokenInANewSettingsFileIsKeptToItsOwner) {
+    UserDefaults defaults(kDomain, test::makeTempFolder());
+    SettingsStore store(defaults);
+    ::umask(022);
+    std::optional<bool> kept;
+    store.remoteServerToken().setToken(QStringLiteral("t"), [&](bool stored) { kept = stored; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kept.has_value(); }, 1000));
+    EXPECT_EQ(modeOf(defaults.filePath()), 0600);
 }

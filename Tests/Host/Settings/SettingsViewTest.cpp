@@ -1,6 +1,8 @@
 #include "Settings/SettingsView.h"
 
 #include "Plugins/PluginLoader.h"
+#include "Settings/RemoteHostsSection.h"
+#include "Settings/RemoteServerToken.h"
 #include "Settings/SettingsStore.h"
 #include "Settings/UpdateControls.h"
 #include "Settings/UpdatesSection.h"
@@ -8,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -195,4 +198,43 @@ TEST_F(SettingsViewTest, TheCheckButtonFollowsTheUpdater) {
     section.automaticToggle()->click();
     EXPECT_TRUE(updater.automatic);
     EXPECT_TRUE(section.versionLabel()->text().startsWith(QStringLiteral("Version ")));
+}
+
+TEST_F(SettingsViewTest, TheRemoteHostsRowsRefuseWhatIsNotHttpAndKeepTheRest) {
+    EXPECT_EQ(makeView(gauges())->remoteHostsSection(), nullptr) << "no remote widget, no rows";
+    WidgetList widgets = gauges();
+    widgets.push_back(
+        std::make_shared<NamedWidget>(QStringLiteral("remote"), QStringLiteral("Remote hosts")));
+    const auto view = makeView(widgets);
+    RemoteHostsSection* section = view->remoteHostsSection();
+    ASSERT_NE(section, nullptr);
+    view->show();
+    settle();
+
+    const auto type = [&](QLineEdit* field, const QString& text) {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+        settle();
+    };
+    type(section->urlField(), QStringLiteral("ftp://prometheus.lan"));
+    EXPECT_TRUE(section->problemLabel()->isVisible());
+    EXPECT_EQ(section->problemLabel()->text(), "The address must begin with http:// or https://.");
+    EXPECT_TRUE(settings.remoteServerURL().isEmpty());
+    EXPECT_EQ(toggles, 0);
+    render(*view, "settings-window-remote-refused.png");
+
+    type(section->urlField(), QStringLiteral("https://prometheus.lan:9090"));
+    EXPECT_FALSE(section->problemLabel()->isVisible());
+    EXPECT_EQ(settings.remoteServerURL(), "https://prometheus.lan:9090");
+    EXPECT_EQ(toggles, 1) << "the widget is handed the new server";
+
+    EXPECT_EQ(section->tokenField()->echoMode(), QLineEdit::Password);
+    type(section->tokenField(), QStringLiteral("tok"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggles == 2; }, 2000));
+    EXPECT_EQ(settings.remoteServerToken().token(), "tok");
+    EXPECT_TRUE(section->storageNote()->isVisible())
+        << "no secret service was asked: the note says where the token is";
+    render(*view, "settings-window-remote.png");
 }

@@ -16,11 +16,11 @@ class QProcess;
 namespace velto {
 
 /**
- * One HTTPS GET, run by the app's download helper (velto-fetch) in a process of
- * its own, so that neither the host nor a plug-in carries a TLS stack: the
- * helper holds the connection, verifies the peer's certificate for the host in
- * the address, follows only redirects that stay https, and hands back the body
- * of a 200 answer within the time and size limits.
+ * One HTTPS GET (or, where the caller allows it, plain HTTP), run by the app's download helper
+ * (velto-fetch) in a process of its own, so that neither the host nor a plug-in carries a TLS
+ * stack: the helper holds the connection, verifies the peer's certificate for the host in the
+ * address, follows only redirects that stay https, and hands back the body of a 200 answer within
+ * the time and size limits.
  *
  * The completion runs exactly once, on the main thread, always on a later turn
  * of the loop than the constructor: with the body, or with a one-line reason
@@ -42,10 +42,22 @@ public:
         QString trustedCertificatesFile;
         /// The helper executable; empty means the one in the running app.
         QString helperPath;
+        /// Lets an http address through, unencrypted: only for a server the user named
+        /// with http. An https address is verified whatever this says.
+        bool allowPlainHttp = false;
+        /// Sent as "Authorization: Bearer <token>" when not empty. It reaches the helper
+        /// on its standard input, never on its command line, and the helper then follows
+        /// no redirect, so the token goes to no other address.
+        QByteArray bearerToken;
+        /// Hands back the body of an answer other than 200 as Answer::errorBody, for
+        /// servers that say in it what went wrong.
+        bool keepErrorBody = false;
     };
     struct Answer {
         std::optional<QByteArray> body; ///< absent when the download failed
         QString failure;                ///< why it failed; empty with a body
+        /// With Request::keepErrorBody, the body of an answer other than 200 (within the cap).
+        QByteArray errorBody;
     };
     using Completion = std::function<void(Answer)>;
 

@@ -1,0 +1,7 @@
+#include <VeltoPluginKit/RemoteServerConfigurable.h>
+
+namespace velto {
+
+RemoteServerConfigurable::~RemoteServerConfigurable() = default;
+
+} // namespace velto
