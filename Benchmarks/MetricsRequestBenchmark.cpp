@@ -4,7 +4,9 @@
 //    per change of the readings, never per request), with the plug-ins' tick times;
 //  - one whole /metrics request on the loopback as the main thread serves it (accept,
 //    read the head, send the text built beforehand, close), in the main thread's CPU
-//    time, the scraper running on a thread of its own.
+//    time, the scraper running on a thread of its own;
+//  - the same on a connection kept from scrape to scrape, as a Prometheus server
+//    scrapes: read the head, send the text.
 // Prints each median and its ratio to the CPU tick.
 
 #include "Support/RatioRun.h"
@@ -31,6 +33,7 @@ namespace {
 constexpr const char* kTick = "BM_CPUTick";
 constexpr const char* kBuild = "BM_MetricsTextBuild";
 constexpr const char* kRequest = "BM_MetricsRequest";
+constexpr const char* kRequestKept = "BM_MetricsRequestKept";
 constexpr int kRepetitions = 5;
 
 using velto::MetricsExposition::OwnCost;
@@ -81,12 +84,15 @@ void BM_MetricsTextBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_MetricsTextBuild)->Repetitions(kRepetitions);
 
-/// A scraper on a thread of its own: each request() makes one blocking GET /metrics
-/// over a new loopback connection and reads the answer to its end, then wakes the main
-/// thread's event loop.
+/// A scraper on a thread of its own: each request() makes one blocking GET /metrics and
+/// reads the answer to its end, then wakes the main thread's event loop. Over a new
+/// loopback connection each time, closed by the server; or, as a Prometheus server
+/// scrapes, over one connection kept from scrape to scrape.
 class Scraper {
 public:
-    explicit Scraper(quint16 port) : m_port(port), m_thread([this] { run(); }) {}
+    enum class Connection { New, Kept };
+    Scraper(quint16 port, Connection connection)
+        : m_port(port), m_connection(connection), m_thread([this] { run(); }) {}
     ~Scraper() {
         {
             const std::lock_guard lock(m_mutex);
@@ -94,6 +100,8 @@ public:
         }
         m_wake.notify_one();
         m_thread.join();
+        if (m_kept >= 0)
+            ::close(m_kept);
     }
     void request() {
         {
@@ -123,13 +131,18 @@ private:
         }
     }
     void scrapeOnce() {
+        if (m_connection == Connection::Kept) {
+            scrapeKept();
+            return;
+        }
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(m_port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            static constexpr char kHead[] = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+            static constexpr char kHead[] =
+                "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
             if (::send(fd, kHead, sizeof kHead - 1, MSG_NOSIGNAL) > 0) {
                 char buffer[16384];
                 ssize_t got = 0;
@@ -139,8 +152,40 @@ private:
         }
         ::close(fd);
     }
+    // One scrape on the kept connection: the answer ends after Content-Length bytes.
+    void scrapeKept() {
+        if (m_kept < 0) {
+            m_kept = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(m_port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(m_kept, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+                return;
+        }
+        static constexpr char kHead[] = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        if (::send(m_kept, kHead, sizeof kHead - 1, MSG_NOSIGNAL) <= 0)
+            return;
+        std::string answer;
+        char buffer[16384];
+        for (;;) {
+            const ssize_t got = ::recv(m_kept, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                return;
+            m_received += got;
+            answer.append(buffer, std::size_t(got));
+            const std::size_t end = answer.find("\r\n\r\n");
+            const std::size_t field = answer.find("Content-Length: ");
+            if (end == std::string::npos || field == std::string::npos)
+                continue;
+            if (answer.size() >= end + 4 + std::stoull(answer.substr(field + 16)))
+                return;
+        }
+    }
 
     quint16 m_port;
+    Connection m_connection;
+    int m_kept = -1;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     int m_asked = 0;
@@ -158,9 +203,10 @@ std::int64_t threadCPUNanoseconds() {
 }
 
 // One whole request as the main thread serves it: accept, read the head, answer with the
-// text built beforehand, close; the CPU time of the main thread only (manual time), while
-// the scraper runs on its own thread as a Prometheus server would in its own process.
-void BM_MetricsRequest(benchmark::State& state) {
+// text built beforehand, close (or, on a kept connection, read the head and answer); the
+// CPU time of the main thread only (manual time), while the scraper runs on its own
+// thread as a Prometheus server would in its own process.
+void measureRequests(benchmark::State& state, Scraper::Connection connection) {
     velto::MetricsEndpoint endpoint;
     if (!endpoint.listen(QHostAddress(QHostAddress::LocalHost), 0)) {
         state.SkipWithError("cannot listen on the loopback");
@@ -168,20 +214,30 @@ void BM_MetricsRequest(benchmark::State& state) {
     }
     endpoint.setText(QByteArray::fromStdString(
         velto::MetricsExposition::exposition(desktopReadings(), ownCost())));
-    Scraper scraper(endpoint.port());
+    Scraper scraper(endpoint.port(), connection);
+    const int keptOpen = connection == Scraper::Connection::Kept ? 1 : 0;
     int asked = 0;
     for (auto _ : state) {
         const std::int64_t start = threadCPUNanoseconds();
         scraper.request();
         ++asked;
-        while (scraper.done() < asked || endpoint.openConnections() > 0)
+        while (scraper.done() < asked || endpoint.openConnections() > keptOpen)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.SetIterationTime(static_cast<double>(threadCPUNanoseconds() - start) / 1e9);
     }
     if (scraper.received() == 0)
         state.SkipWithError("no answer");
 }
+
+void BM_MetricsRequest(benchmark::State& state) {
+    measureRequests(state, Scraper::Connection::New);
+}
 BENCHMARK(BM_MetricsRequest)->UseManualTime()->Repetitions(kRepetitions);
+
+void BM_MetricsRequestKept(benchmark::State& state) {
+    measureRequests(state, Scraper::Connection::Kept);
+}
+BENCHMARK(BM_MetricsRequestKept)->UseManualTime()->Repetitions(kRepetitions);
 
 } // namespace
 
@@ -190,5 +246,7 @@ int main(int argc, char** argv) {
     return velto::bench::runAndPrintRatios(
         argc, argv, kTick,
         {{kBuild, "metrics text build / cpu tick"},
-         {kRequest, "one /metrics request, main thread / cpu tick"}});
+         {kRequest, "one /metrics request on a new connection, main thread / cpu tick"},
+         {kRequestKept, "one /metrics request on a kept connection (as Prometheus scrapes), "
+                        "main thread / cpu tick"}});
 }

@@ -10,8 +10,12 @@
 namespace velto {
 namespace {
 
-// Set on a socket once its answer is on its way; what it sends after is dropped.
+// Set on a socket once its last answer is on its way; what it sends after is dropped.
 constexpr char kAnswered[] = "veltoAnswered";
+// Set on a kept socket while an answer is being sent; its next request waits.
+constexpr char kSending[] = "veltoSending";
+// The name of a socket's deadline timer.
+constexpr char kDeadline[] = "veltoDeadline";
 
 QByteArray bytes(const std::string& text) {
     return QByteArray(text.data(), qsizetype(text.size()));
@@ -74,18 +78,27 @@ void MetricsEndpoint::accept() {
         // would stay registered for the whole deadline after every quick scrape, and a busy
         // client would pile thousands of them into the event loop's timer list.
         auto* deadline = new QTimer(socket);
+        deadline->setObjectName(QLatin1String(kDeadline));
         deadline->setSingleShot(true);
         connect(deadline, &QTimer::timeout, socket, &QTcpSocket::abort);
         deadline->start(m_limits.deadlineMs);
-        if (m_open >= m_limits.connections) {
+        if (int(m_open.size()) >= m_limits.connections && !closeIdlest()) {
             socket->setProperty(kAnswered, true);
             respond(socket, bytes(MetricsHttp::errorResponse(503)));
             continue;
         }
-        ++m_open;
-        m_peak = std::max(m_peak, m_open);
-        connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+        m_open.insert(socket);
+        m_peak = std::max(m_peak, int(m_open.size()));
+        connect(socket, &QObject::destroyed, this, [this, socket] {
+            m_open.erase(socket);
+            forgetIdle(socket);
+        });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readHead(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] {
+            if (socket->property(kSending).toBool() && socket->bytesToWrite() == 0) {
+                answerSent(socket);
+            }
+        });
         readHead(socket);
     }
 }
@@ -94,6 +107,18 @@ void MetricsEndpoint::readHead(QTcpSocket* socket) {
     if (socket->property(kAnswered).toBool()) {
         socket->skip(socket->bytesAvailable());
         return;
+    }
+    // The next request waits until the answer before it is sent: a client sending
+    // requests without reading its answers makes velto hold one answer, not many.
+    if (socket->property(kSending).toBool() || socket->bytesAvailable() == 0) {
+        return;
+    }
+    const auto idle = std::find(m_idle.begin(), m_idle.end(), socket);
+    if (idle != m_idle.end()) {
+        m_idle.erase(idle);
+        if (auto* deadline = socket->findChild<QTimer*>(QLatin1String(kDeadline))) {
+            deadline->start(m_limits.deadlineMs);
+        }
     }
     // The head stays in the socket's buffer, which never holds more than the cap.
     const QByteArray received = socket->peek(m_limits.headBytes);
@@ -108,22 +133,79 @@ void MetricsEndpoint::readHead(QTcpSocket* socket) {
     } else {
         return;
     }
-    socket->setProperty(kAnswered, true);
-    socket->skip(socket->bytesAvailable());
+    if (answer.status != 200 || !answer.keepAlive) {
+        socket->setProperty(kAnswered, true);
+        socket->skip(socket->bytesAvailable());
+    } else {
+        // Only this request's head: another may already follow it.
+        socket->skip(qint64(*size));
+    }
     if (answer.status != 200) {
         respond(socket, bytes(MetricsHttp::errorResponse(answer.status)));
         return;
     }
-    QByteArray response = bytes(
-        MetricsHttp::responseHead(200, std::size_t(m_text.size()), MetricsHttp::kContentType));
+    QByteArray response = bytes(MetricsHttp::responseHead(
+        200, std::size_t(m_text.size()), MetricsHttp::kContentType, answer.keepAlive));
     if (!answer.headOnly) {
         response += m_text;
     }
-    respond(socket, std::move(response));
+    if (!answer.keepAlive) {
+        respond(socket, std::move(response));
+        return;
+    }
+    socket->setProperty(kSending, true);
+    socket->write(response);
+    m_largestBacklog = std::max(m_largestBacklog, socket->bytesToWrite());
+    // Sent now rather than on the next turn of the loop: an answer fits the socket's
+    // buffer, so a kept connection is ready for its next request at once.
+    socket->flush();
+    if (socket->property(kSending).toBool() && socket->bytesToWrite() == 0) {
+        answerSent(socket);
+    }
+}
+
+void MetricsEndpoint::answerSent(QTcpSocket* socket) {
+    socket->setProperty(kSending, false);
+    auto* deadline = socket->findChild<QTimer*>(QLatin1String(kDeadline));
+    if (socket->bytesAvailable() > 0) {
+        // The next request, sent before this answer went out, has a deadline of its own.
+        if (deadline) {
+            deadline->start(m_limits.deadlineMs);
+        }
+        readHead(socket);
+        return;
+    }
+    m_idle.emplace_back(socket);
+    if (deadline) {
+        deadline->start(m_limits.idleMs);
+    }
+}
+
+bool MetricsEndpoint::closeIdlest() {
+    while (!m_idle.empty()) {
+        const QPointer<QTcpSocket> socket = m_idle.front();
+        m_idle.pop_front();
+        if (socket) {
+            // Counted off now: its deletion comes on a later turn of the loop.
+            m_open.erase(socket.data());
+            socket->abort();
+            return true;
+        }
+    }
+    return false;
+}
+
+void MetricsEndpoint::forgetIdle(QTcpSocket* socket) {
+    m_idle.erase(std::remove_if(m_idle.begin(), m_idle.end(),
+                                [socket](const QPointer<QTcpSocket>& idle) {
+                                    return idle.isNull() || idle.data() == socket;
+                                }),
+                 m_idle.end());
 }
 
 void MetricsEndpoint::respond(QTcpSocket* socket, QByteArray response) {
     socket->write(response);
+    socket->flush();
     socket->disconnectFromHost();
 }
 

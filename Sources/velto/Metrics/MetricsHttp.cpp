@@ -44,6 +44,34 @@ std::string_view pathOf(std::string_view target) {
     return target.substr(0, target.find('?'));
 }
 
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+/// Whether the comma-separated options of a Connection field name @p option.
+bool namesOption(std::string_view value, std::string_view option) {
+    std::size_t at = 0;
+    while (at <= value.size()) {
+        const std::size_t comma = std::min(value.find(',', at), value.size());
+        if (equalsIgnoringCase(trimmed(value.substr(at, comma - at)), option)) {
+            return true;
+        }
+        at = comma + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<std::size_t> headSize(std::string_view received) {
@@ -90,6 +118,9 @@ Answer answer(std::string_view head) {
     if (!isToken(method) || path.empty() || !versionWellFormed) {
         return {400};
     }
+    bool askedToClose = false;
+    bool askedToKeep = false;
+    bool announcesBody = false;
     while (at < head.size()) {
         const std::string_view field = nextLine(head, at);
         if (field.empty()) {
@@ -98,6 +129,15 @@ Answer answer(std::string_view head) {
         const std::size_t colon = field.find(':');
         if (colon == std::string_view::npos || !isToken(field.substr(0, colon))) {
             return {400};
+        }
+        const std::string_view name = field.substr(0, colon);
+        const std::string_view value = trimmed(field.substr(colon + 1));
+        if (equalsIgnoringCase(name, "Connection")) {
+            askedToClose = askedToClose || namesOption(value, "close");
+            askedToKeep = askedToKeep || namesOption(value, "keep-alive");
+        } else if (equalsIgnoringCase(name, "Transfer-Encoding") ||
+                   (equalsIgnoringCase(name, "Content-Length") && value != "0")) {
+            announcesBody = true;
         }
     }
     if (version != "HTTP/1.1" && version != "HTTP/1.0") {
@@ -109,7 +149,8 @@ Answer answer(std::string_view head) {
     if (path != kPath) {
         return {404};
     }
-    return {200, method == "HEAD"};
+    const bool persistent = version == "HTTP/1.1" ? !askedToClose : askedToKeep && !askedToClose;
+    return {200, method == "HEAD", persistent && !announcesBody};
 }
 
 Answer overflow(std::string_view received) {
@@ -143,7 +184,8 @@ std::string_view reason(int status) {
     return "Error";
 }
 
-std::string responseHead(int status, std::size_t contentLength, std::string_view contentType) {
+std::string responseHead(int status, std::size_t contentLength, std::string_view contentType,
+                         bool keepAlive) {
     std::string head = "HTTP/1.1 " + std::to_string(status) + ' ' + std::string(reason(status));
     head += "\r\nContent-Type: ";
     head += contentType;
@@ -151,7 +193,7 @@ std::string responseHead(int status, std::size_t contentLength, std::string_view
     if (status == 405) {
         head += "\r\nAllow: GET, HEAD";
     }
-    head += "\r\nConnection: close\r\n\r\n";
+    head += keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
     return head;
 }
 

@@ -6,10 +6,11 @@
 #include <string_view>
 
 /**
- * The little HTTP the metrics endpoint speaks: one request per connection, answered and
- * closed. It reads only a request's head (request line and header fields, never a body)
- * and answers GET or HEAD of /metrics; everything else gets the status that says why.
- * Pure: no Qt, no state.
+ * The little HTTP the metrics endpoint speaks. It reads only a request's head (request
+ * line and header fields, never a body) and answers GET or HEAD of /metrics; everything
+ * else gets the status that says why and closes the connection. A scrape over HTTP/1.1
+ * keeps its connection for the next one unless the client asks to close it, as a
+ * Prometheus server does between scrapes. Pure: no Qt, no state.
  */
 namespace velto::MetricsHttp {
 
@@ -24,6 +25,11 @@ struct Answer {
     int status = 400;
     /// Whether the body is left out (a HEAD request).
     bool headOnly = false;
+    /// Whether the connection stays open for another request after this answer: only
+    /// for a 200 over HTTP/1.1 without "Connection: close", or over HTTP/1.0 with
+    /// "Connection: keep-alive", and never when the request announces a body, which is
+    /// not read.
+    bool keepAlive = false;
 };
 
 /// The size of the head at the start of @p received, its closing empty line included,
@@ -43,9 +49,10 @@ Answer overflow(std::string_view received);
 std::string_view reason(int status);
 
 /// The response head for @p status with a body of @p contentLength bytes of
-/// @p contentType; the connection is always closed after it. 405 names the methods
-/// allowed.
-std::string responseHead(int status, std::size_t contentLength, std::string_view contentType);
+/// @p contentType, saying whether the connection stays open after it (@p keepAlive).
+/// 405 names the methods allowed.
+std::string responseHead(int status, std::size_t contentLength, std::string_view contentType,
+                         bool keepAlive = false);
 
 /// A whole error response: its head and a one-line body naming the status.
 std::string errorResponse(int status);

@@ -13,7 +13,11 @@
 namespace velto {
 namespace {
 
-const QByteArray kScrape = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n";
+// A one-off scrape, as a script would send it: the server closes after the answer.
+const QByteArray kScrape =
+    "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\nConnection: close\r\n\r\n";
+// A scrape as a Prometheus server sends it, keeping the connection for the next.
+const QByteArray kKeptScrape = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n";
 const QByteArray kText = "# HELP velto_cpu_usage_ratio CPU.\n"
                          "# TYPE velto_cpu_usage_ratio gauge\n"
                          "velto_cpu_usage_ratio 0.5\n";
@@ -47,6 +51,26 @@ public:
         return QTest::qWaitFor([this] { return m_closed; }, ms);
     }
     QTcpSocket& socket() { return m_socket; }
+    /// How many whole answers to GET (head and Content-Length bytes of body) came.
+    int answers() const {
+        int count = 0;
+        for (qsizetype at = 0;;) {
+            const qsizetype end = m_received.indexOf("\r\n\r\n", at);
+            const qsizetype field = m_received.indexOf("Content-Length: ", at);
+            if (end < 0 || field < 0 || field > end)
+                return count;
+            const qsizetype length =
+                m_received.mid(field + 16, m_received.indexOf("\r\n", field) - field - 16)
+                    .toLongLong();
+            if (m_received.size() < end + 4 + length)
+                return count;
+            ++count;
+            at = end + 4 + length;
+        }
+    }
+    bool waitAnswers(int count, int ms = 10000) {
+        return QTest::qWaitFor([&] { return answers() >= count; }, ms);
+    }
 
 private:
     QTcpSocket m_socket;
@@ -86,7 +110,7 @@ TEST_F(MetricsEndpointTest, AScrapeGetsTheLastTextSet) {
     endpoint->setText("velto_x 1\n");
     EXPECT_EQ(scrape()->body(), "velto_x 1\n");
 
-    auto head = scrape("HEAD /metrics HTTP/1.1\r\n\r\n");
+    auto head = scrape("HEAD /metrics HTTP/1.1\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(head->status(), 200);
     EXPECT_TRUE(head->received().contains("Content-Length: 10\r\n"));
     EXPECT_EQ(head->body(), "");
@@ -100,7 +124,7 @@ TEST_F(MetricsEndpointTest, OtherRequestsGetTheirError) {
     EXPECT_EQ(post->status(), 405);
     EXPECT_TRUE(post->received().contains("\r\nAllow: GET, HEAD\r\n"));
     EXPECT_EQ(scrape("GARBAGE\r\n\r\n")->status(), 400);
-    EXPECT_EQ(scrape(QByteArray("GET /metrics HTTP/1.1\r\nX: \0\r\n\r\n", 31))->status(), 200);
+    EXPECT_EQ(scrape(QByteArray("GET /metrics HTTP/1.0\r\nX: \0\r\n\r\n", 31))->status(), 200);
     EXPECT_EQ(scrape("GET /metrics HTTP/1.1\r\nbad header\r\n\r\n")->status(), 400);
     EXPECT_EQ(endpoint->openConnections(), 0);
 }
@@ -250,6 +274,89 @@ TEST_F(MetricsEndpointTest, AHugeRequestLineIsRefusedWithinTheCap) {
     EXPECT_TRUE(headers.status() == 431 || headers.status() == 0);
     EXPECT_LE(endpoint->largestRequestBuffer(), 8 * 1024);
 
+    EXPECT_EQ(scrape()->status(), 200);
+}
+
+// A scrape over HTTP/1.1 keeps its connection: the next scrape on it gets the text set
+// since, two sent at once are answered in order, and one asking to close is closed.
+TEST_F(MetricsEndpointTest, AKeptConnectionServesScrapeAfterScrape) {
+    start();
+    Client prometheus(endpoint->port());
+    prometheus.send(kKeptScrape);
+    ASSERT_TRUE(prometheus.waitAnswers(1));
+    EXPECT_TRUE(prometheus.received().contains("\r\nConnection: keep-alive\r\n"));
+    EXPECT_EQ(prometheus.body(), kText);
+    QTest::qWait(100);
+    EXPECT_FALSE(prometheus.closed());
+    EXPECT_EQ(endpoint->openConnections(), 1);
+
+    endpoint->setText("velto_x 1\n");
+    prometheus.send(kKeptScrape + kKeptScrape);
+    ASSERT_TRUE(prometheus.waitAnswers(3));
+    EXPECT_TRUE(prometheus.received().endsWith("\r\n\r\nvelto_x 1\n"));
+    EXPECT_EQ(prometheus.received().count("velto_x 1\n"), 2);
+
+    prometheus.send(kScrape);
+    ASSERT_TRUE(prometheus.waitClosed());
+    EXPECT_EQ(prometheus.answers(), 4);
+    EXPECT_TRUE(prometheus.received().endsWith("Connection: close\r\n\r\nvelto_x 1\n"));
+
+    // HTTP/1.0 closes unless asked otherwise; an error always closes.
+    EXPECT_EQ(scrape("GET /metrics HTTP/1.0\r\n\r\n")->status(), 200);
+    EXPECT_EQ(scrape("GET /nothing HTTP/1.1\r\n\r\n")->status(), 404);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endpoint->openConnections() == 0; }));
+}
+
+// Kept connections idle between scrapes do not shut new clients out: at the cap, the one
+// idle longest is closed for a newcomer; and a kept connection left idle goes in time.
+TEST_F(MetricsEndpointTest, IdleKeptConnectionsGiveWayAndTimeOut) {
+    MetricsEndpoint::Limits limits;
+    limits.connections = 2;
+    limits.idleMs = 1500;
+    start(limits);
+    Client first(endpoint->port());
+    first.send(kKeptScrape);
+    ASSERT_TRUE(first.waitAnswers(1));
+    Client second(endpoint->port());
+    second.send(kKeptScrape);
+    ASSERT_TRUE(second.waitAnswers(1));
+    ASSERT_EQ(endpoint->openConnections(), 2);
+
+    EXPECT_EQ(scrape()->status(), 200) << "not turned away while others only wait";
+    EXPECT_TRUE(first.waitClosed(2000)) << "the one idle longest made room";
+    EXPECT_FALSE(second.closed());
+    EXPECT_LE(endpoint->peakConnections(), 2);
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(second.waitClosed(5000));
+    EXPECT_LE(clock.elapsed(), 2500);
+    EXPECT_EQ(second.answers(), 1);
+}
+
+// A client sending many scrapes without reading the answers makes the server hold one
+// answer at a time, not one per request; it is dropped at the deadline.
+TEST_F(MetricsEndpointTest, AClientThatDoesNotReadHoldsOneAnswerAtMost) {
+    MetricsEndpoint::Limits limits;
+    limits.deadlineMs = 1500;
+    start(limits);
+    const QByteArray big = QByteArray(512 * 1024, '#') + '\n';
+    endpoint->setText(big);
+    QTcpSocket stuck;
+    stuck.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    stuck.connectToHost(QHostAddress(QHostAddress::LocalHost), endpoint->port());
+    ASSERT_TRUE(stuck.waitForConnected(5000));
+    stuck.setReadBufferSize(1);
+    // One at a time, so that each reaches the server as news of its own.
+    for (int i = 0; i < 40; ++i) {
+        stuck.write(kKeptScrape);
+        QTest::qWait(20);
+    }
+    EXPECT_LE(endpoint->largestAnswerBacklog(), big.size() + 1024);
+    EXPECT_GT(endpoint->largestAnswerBacklog(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endpoint->openConnections() == 0; }, 5000))
+        << "dropped at the deadline";
+    endpoint->setText(kText);
     EXPECT_EQ(scrape()->status(), 200);
 }
 

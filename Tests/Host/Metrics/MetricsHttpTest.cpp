@@ -76,5 +76,33 @@ TEST(MetricsHttpTest, ResponsesCloseTheConnectionAndCountTheirBody) {
                                                "405 Method Not Allowed\n");
 }
 
+// Whether a scrape keeps its connection: by HTTP version and the Connection field's
+// options (any case, among others), never for an error or a request with a body.
+TEST(MetricsHttpTest, KeepAliveFollowsTheVersionAndTheConnectionField) {
+    const struct {
+        const char* head;
+        bool keep;
+    } table[] = {
+        {"GET /metrics HTTP/1.1\r\n\r\n", true},
+        {"GET /metrics HTTP/1.1\r\nConnection: close\r\n\r\n", false},
+        {"GET /metrics HTTP/1.1\r\nconnection: TE, Close\r\n\r\n", false},
+        {"GET /metrics HTTP/1.0\r\n\r\n", false},
+        {"GET /metrics HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", true},
+        {"HEAD /metrics HTTP/1.1\r\n\r\n", true},
+        {"GET /metrics HTTP/1.1\r\nContent-Length: 4\r\n\r\n", false},
+        {"GET /metrics HTTP/1.1\r\nContent-Length: 0\r\n\r\n", true},
+        {"GET /metrics HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", false},
+        {"GET /other HTTP/1.1\r\n\r\n", false},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.head);
+        EXPECT_EQ(MetricsHttp::answer(row.head).keepAlive, row.keep);
+    }
+    EXPECT_NE(MetricsHttp::responseHead(200, 3, "text/plain", true).find("Connection: keep-alive"),
+              std::string::npos);
+    EXPECT_NE(MetricsHttp::responseHead(200, 3, "text/plain").find("Connection: close"),
+              std::string::npos);
+}
+
 } // namespace
 } // namespace velto
