@@ -7,7 +7,10 @@
 //    time, the scraper running on a thread of its own;
 //  - the same on a connection kept from scrape to scrape, as a Prometheus server
 //    scrapes: read the head, send the text.
-// Prints each median and its ratio to the CPU tick.
+// The scraper sends its requests in batches with a pause after each answer, so that the
+// main thread falls idle between requests and each one wakes it, as a real scrape does;
+// only the end of a batch wakes it otherwise. Prints each median and its ratio to the
+// CPU tick.
 
 #include "Support/RatioRun.h"
 #include "Support/SwingingCPU.h"
@@ -15,11 +18,13 @@
 #include <Metrics/MetricsEndpoint.h>
 #include <Metrics/MetricsExposition.h>
 #include <QCoreApplication>
+#include <QTimer>
+#include <VeltoPluginKit/TickLedger.h>
 #include <arpa/inet.h>
 #include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <condition_variable>
-#include <ctime>
 #include <mutex>
 #include <netinet/in.h>
 #include <string>
@@ -34,7 +39,14 @@ constexpr const char* kTick = "BM_CPUTick";
 constexpr const char* kBuild = "BM_MetricsTextBuild";
 constexpr const char* kRequest = "BM_MetricsRequest";
 constexpr const char* kRequestKept = "BM_MetricsRequestKept";
+constexpr const char* kWake = "BM_IdleWake";
+constexpr const char* kTickWoken = "BM_CPUTickWoken";
 constexpr int kRepetitions = 5;
+/// Requests per batch, and the pause after each answer that lets the main thread fall idle.
+constexpr int kBatch = 40;
+constexpr auto kPause = std::chrono::microseconds(400);
+/// The pause between two woken ticks.
+constexpr int kPauseMs = 1;
 
 using velto::MetricsExposition::OwnCost;
 using velto::MetricsExposition::Reading;
@@ -84,13 +96,14 @@ void BM_MetricsTextBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_MetricsTextBuild)->Repetitions(kRepetitions);
 
-/// A scraper on a thread of its own: each request() makes one blocking GET /metrics and
-/// reads the answer to its end, then wakes the main thread's event loop. Over a new
+/// A scraper on a thread of its own: each request() makes kBatch blocking GET /metrics,
+/// reading each answer to its end and pausing after it, then wakes the main thread's
+/// event loop once. Over a new
 /// loopback connection each time, closed by the server; or, as a Prometheus server
 /// scrapes, over one connection kept from scrape to scrape.
 class Scraper {
 public:
-    enum class Connection { New, Kept };
+    enum class Connection { New, Kept, None };
     Scraper(quint16 port, Connection connection)
         : m_port(port), m_connection(connection), m_thread([this] { run(); }) {}
     ~Scraper() {
@@ -123,7 +136,10 @@ private:
                 if (m_quit)
                     return;
             }
-            scrapeOnce();
+            for (int i = 0; i < kBatch; ++i) {
+                scrapeOnce();
+                std::this_thread::sleep_for(kPause);
+            }
             ++served;
             m_done.store(served);
             QMetaObject::invokeMethod(
@@ -131,6 +147,12 @@ private:
         }
     }
     void scrapeOnce() {
+        if (m_connection == Connection::None) {
+            // No request: only a wake of the main thread's loop from idle.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+            return;
+        }
         if (m_connection == Connection::Kept) {
             scrapeKept();
             return;
@@ -195,13 +217,6 @@ private:
     std::thread m_thread;
 };
 
-/// The CPU time this thread has used, in nanoseconds.
-std::int64_t threadCPUNanoseconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
 // One whole request as the main thread serves it: accept, read the head, answer with the
 // text built beforehand, close (or, on a kept connection, read the head and answer); the
 // CPU time of the main thread only (manual time), while the scraper runs on its own
@@ -218,26 +233,65 @@ void measureRequests(benchmark::State& state, Scraper::Connection connection) {
     const int keptOpen = connection == Scraper::Connection::Kept ? 1 : 0;
     int asked = 0;
     for (auto _ : state) {
-        const std::int64_t start = threadCPUNanoseconds();
+        const std::int64_t start = velto::TickLedger::threadCPUNanoseconds();
         scraper.request();
         ++asked;
         while (scraper.done() < asked || endpoint.openConnections() > keptOpen)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        state.SetIterationTime(static_cast<double>(threadCPUNanoseconds() - start) / 1e9);
+        const auto spent = velto::TickLedger::threadCPUNanoseconds() - start;
+        state.SetIterationTime(static_cast<double>(spent) / kBatch / 1e9);
     }
-    if (scraper.received() == 0)
+    if (connection != Scraper::Connection::None && scraper.received() == 0)
         state.SkipWithError("no answer");
 }
+
+// One CPU tick as velto pays for it: the main thread woken from idle by the tick's timer,
+// then the tick (the same work as BM_CPUTick). A request wakes the thread just as well, so
+// this is the like-for-like figure to set a request against.
+void BM_CPUTickWoken(benchmark::State& state) {
+    const std::unique_ptr<velto::bench::StatFolder> stat = velto::bench::swingingStat();
+    velto::CPUMetricsSource source(stat->root());
+    source.start(3600.0);
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    int ticked = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        stat->advance();
+        source.tick();
+        benchmark::DoNotOptimize(source.latest());
+        if (++ticked % kBatch != 0)
+            timer.start(kPauseMs);
+    });
+    for (auto _ : state) {
+        const std::int64_t start = velto::TickLedger::threadCPUNanoseconds();
+        const int until = ticked + kBatch;
+        timer.start(kPauseMs);
+        while (ticked < until)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const auto spent = velto::TickLedger::threadCPUNanoseconds() - start;
+        state.SetIterationTime(static_cast<double>(spent) / kBatch / 1e9);
+    }
+}
+BENCHMARK(BM_CPUTickWoken)->UseManualTime()->Iterations(25)->Repetitions(kRepetitions);
+
+// The floor of any request: the main thread woken from idle once per request, with
+// nothing to serve.
+void BM_IdleWake(benchmark::State& state) {
+    measureRequests(state, Scraper::Connection::None);
+}
+BENCHMARK(BM_IdleWake)->UseManualTime()->Iterations(25)->Repetitions(kRepetitions);
 
 void BM_MetricsRequest(benchmark::State& state) {
     measureRequests(state, Scraper::Connection::New);
 }
-BENCHMARK(BM_MetricsRequest)->UseManualTime()->Repetitions(kRepetitions);
+// A fixed count of batches: each takes kBatch pauses of wall time whatever its CPU time.
+BENCHMARK(BM_MetricsRequest)->UseManualTime()->Iterations(25)->Repetitions(kRepetitions);
 
 void BM_MetricsRequestKept(benchmark::State& state) {
     measureRequests(state, Scraper::Connection::Kept);
 }
-BENCHMARK(BM_MetricsRequestKept)->UseManualTime()->Repetitions(kRepetitions);
+BENCHMARK(BM_MetricsRequestKept)->UseManualTime()->Iterations(25)->Repetitions(kRepetitions);
 
 } // namespace
 
@@ -248,5 +302,12 @@ int main(int argc, char** argv) {
         {{kBuild, "metrics text build / cpu tick"},
          {kRequest, "one /metrics request on a new connection, main thread / cpu tick"},
          {kRequestKept, "one /metrics request on a kept connection (as Prometheus scrapes), "
-                        "main thread / cpu tick"}});
+                        "main thread / cpu tick"},
+         {kWake, "one wake of the idle main thread (the floor of any request) / cpu tick"},
+         {kTickWoken, "one cpu tick woken by its timer / cpu tick"},
+         {kRequestKept,
+          "one /metrics request on a kept connection / one cpu tick woken by its timer",
+          kTickWoken},
+         {kRequestKept,
+          "one /metrics request on a kept connection / one wake of the idle main thread", kWake}});
 }

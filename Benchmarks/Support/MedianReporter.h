@@ -23,9 +23,14 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.run_name.function_name].push_back(
-                    m_clock == Clock::CPU ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime());
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            // A benchmark timing itself (UseManualTime) reports its own figure as the real
+            // time, whichever clock it read.
+            const bool manual = run.run_name.time_type == "manual_time";
+            m_times[run.run_name.function_name].push_back(
+                m_clock == Clock::CPU && !manual ? run.GetAdjustedCPUTime()
+                                                 : run.GetAdjustedRealTime());
         }
     }
 

@@ -3,13 +3,10 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTcpServer>
 #include <deque>
+#include <memory>
 #include <unordered_set>
-
-class QTcpSocket;
 
 namespace velto {
 
@@ -29,9 +26,17 @@ namespace velto {
  * the accept) to the end of its answer, so a client trickling bytes, or one that never
  * reads its answer, is dropped; the next request on a connection is read only once the
  * answer before it has been sent, so a client that sends many without reading holds one
- * answer at most; a kept connection stays idle for a limited time. Connections beyond a
- * maximum first close the one idle longest, else are answered 503 and closed at once.
+ * answer at most; a kept connection stays idle for a limited time. After its last answer
+ * a connection shuts its sending side and reads until the client closes, so that bytes
+ * the client sent after its request never reset the answer away. Connections beyond a
+ * maximum first close one that only waits (for its client to close, else for its next
+ * request), else are answered 503 and closed at once.
  * Everything runs on the event loop without waiting; main thread only.
+ *
+ * A connection is a bare socket with its notifiers rather than a QTcpSocket: a request
+ * is one read into a buffer of the capped size and its answer one write of the cached
+ * head and the text, without copying the text into a socket buffer, so that a scrape
+ * costs the main thread little more than the wake-up it causes.
  */
 class MetricsEndpoint final : public QObject {
     Q_OBJECT
@@ -77,23 +82,41 @@ public:
     qint64 largestAnswerBacklog() const { return m_largestBacklog; }
 
 private:
-    void accept();
-    void readHead(QTcpSocket* socket);
-    void respond(QTcpSocket* socket, QByteArray response);
-    /// After an answer that keeps the connection: once it is sent, the next request is
-    /// read, or the connection waits idle for one.
-    void answerSent(QTcpSocket* socket);
-    /// Closes the connection idle longest; false when none is idle.
+    class Listener;
+    class Connection;
+    friend class Connection;
+
+    /// Takes the connected socket @p descriptor over: served, or turned away at the cap.
+    void adopt(int descriptor);
+    /// Reads what @p connection's client sent, and answers the requests it completes.
+    void readable(Connection& connection);
+    /// Answers the complete requests @p connection holds, one at a time; then waits for
+    /// more, idle or not.
+    void serve(Connection& connection);
+    /// Sends what is left of @p connection's answer; true once all of it has gone.
+    bool send(Connection& connection);
+    /// After an answer has gone: closes, waits idle, or goes on to the next request
+    /// already received (true).
+    bool answered(Connection& connection);
+    /// Closes @p connection and forgets it; it is deleted on a later turn of the loop.
+    void drop(Connection& connection);
+    /// Closes the connection that waits longest for its client to close, else the kept
+    /// one idle longest; false when none waits.
     bool closeIdlest();
-    void forgetIdle(QTcpSocket* socket);
 
     Limits m_limits;
-    QTcpServer m_server;
+    std::unique_ptr<Listener> m_server;
     QByteArray m_text;
+    /// The heads of the answer with the text, for a kept connection and a closing one.
+    QByteArray m_keptHead;
+    QByteArray m_closingHead;
     /// The connections counted against the maximum.
-    std::unordered_set<QTcpSocket*> m_open;
+    std::unordered_set<Connection*> m_open;
     /// Kept connections waiting for their next request, the one idle longest first.
-    std::deque<QPointer<QTcpSocket>> m_idle;
+    std::deque<Connection*> m_idle;
+    /// Connections whose last answer has gone, waiting for their client to close, the
+    /// oldest first.
+    std::deque<Connection*> m_closing;
     int m_peak = 0;
     qsizetype m_largestBuffer = 0;
     qint64 m_largestBacklog = 0;

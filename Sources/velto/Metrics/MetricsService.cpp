@@ -136,7 +136,7 @@ void MetricsService::sampleTickAccounts() {
     const double now = static_cast<double>(m_clock.nsecsElapsed()) / 1e9;
     for (const auto& account : TickLedger::accounts())
         m_tickRings[account->name()].push({now, account->nanoseconds()});
-    Q_EMIT statusChanged();
+    Q_EMIT tickCostsChanged();
 }
 
 std::map<QString, std::int64_t> MetricsService::lastMinuteTickNanoseconds() const {

@@ -73,8 +73,10 @@ public:
     MetricsEndpoint& endpoint() { return m_endpoint; }
 
 Q_SIGNALS:
-    /// Serving, a problem, or the tick costs changed.
+    /// Serving or a problem changed.
     void statusChanged();
+    /// A new sample of the plug-ins' tick costs was taken.
+    void tickCostsChanged();
 
 private:
     void build();

@@ -89,7 +89,7 @@ void DiagnosticsView::showTickCosts(const MetricsService& metrics) {
     m_tickCosts->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout()->addWidget(title);
     layout()->addWidget(m_tickCosts);
-    connect(m_metrics, &MetricsService::statusChanged, this, [this] { redrawTickCosts(); });
+    connect(m_metrics, &MetricsService::tickCostsChanged, this, [this] { redrawTickCosts(); });
     connect(m_metrics, &QObject::destroyed, this, [this] { m_metrics = nullptr; });
     redrawTickCosts();
 }

@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <VeltoPluginKit/TickLedger.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -126,7 +127,7 @@ TEST_F(MetricsEndpointTest, OtherRequestsGetTheirError) {
     EXPECT_EQ(scrape("GARBAGE\r\n\r\n")->status(), 400);
     EXPECT_EQ(scrape(QByteArray("GET /metrics HTTP/1.0\r\nX: \0\r\n\r\n", 31))->status(), 200);
     EXPECT_EQ(scrape("GET /metrics HTTP/1.1\r\nbad header\r\n\r\n")->status(), 400);
-    EXPECT_EQ(endpoint->openConnections(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endpoint->openConnections() == 0; }));
 }
 
 TEST_F(MetricsEndpointTest, ItServesNothingUntilToldAndStopsWhenClosed) {
@@ -348,10 +349,16 @@ TEST_F(MetricsEndpointTest, AClientThatDoesNotReadHoldsOneAnswerAtMost) {
     ASSERT_TRUE(stuck.waitForConnected(5000));
     stuck.setReadBufferSize(1);
     // One at a time, so that each reaches the server as news of its own.
+    const std::int64_t cpuBefore = TickLedger::threadCPUNanoseconds();
+    QElapsedTimer clock;
+    clock.start();
     for (int i = 0; i < 40; ++i) {
         stuck.write(kKeptScrape);
         QTest::qWait(20);
     }
+    // Requests waiting behind an answer must not keep waking the loop while it waits for
+    // room to send: that would spin the main thread.
+    EXPECT_LT(TickLedger::threadCPUNanoseconds() - cpuBefore, clock.nsecsElapsed() / 2);
     EXPECT_LE(endpoint->largestAnswerBacklog(), big.size() + 1024);
     EXPECT_GT(endpoint->largestAnswerBacklog(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return endpoint->openConnections() == 0; }, 5000))
