@@ -28,9 +28,9 @@ public:
             // A benchmark timing itself (UseManualTime) reports its own figure as the real
             // time, whichever clock it read.
             const bool manual = run.run_name.time_type == "manual_time";
-            m_times[run.run_name.function_name].push_back(
-                m_clock == Clock::CPU && !manual ? run.GetAdjustedCPUTime()
-                                                 : run.GetAdjustedRealTime());
+            m_times[run.run_name.function_name].push_back(m_clock == Clock::CPU && !manual
+                                                              ? run.GetAdjustedCPUTime()
+                                                              : run.GetAdjustedRealTime());
         }
     }
 
