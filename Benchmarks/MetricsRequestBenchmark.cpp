@@ -308,6 +308,8 @@ int main(int argc, char** argv) {
          {kRequestKept,
           "one /metrics request on a kept connection / one cpu tick woken by its timer",
           kTickWoken},
+         {kRequest, "one /metrics request on a new connection / one cpu tick woken by its timer",
+          kTickWoken},
          {kRequestKept,
           "one /metrics request on a kept connection / one wake of the idle main thread", kWake}});
 }

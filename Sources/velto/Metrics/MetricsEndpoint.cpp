@@ -108,6 +108,8 @@ public:
     qsizetype sent = 0;
     /// Whether the connection closes once this answer has gone.
     bool closeAfter = false;
+    /// Whether, once that answer has gone, the client's own close is awaited.
+    bool awaitClose = false;
 
 protected:
     void timerEvent(QTimerEvent* event) override {
@@ -237,6 +239,12 @@ void MetricsEndpoint::serve(Connection& connection) {
             return;
         }
         connection.closeAfter = answer.status != 200 || !answer.keepAlive;
+        // A client that sent more than this request's head (a body, another request, a
+        // head too long) may still be sending: its close is awaited. One that sent just
+        // the head and asked to close has nothing left to send.
+        connection.awaitClose =
+            connection.closeAfter &&
+            (answer.status != 200 || !size || qsizetype(*size) < connection.received.size());
         if (connection.closeAfter)
             connection.received.clear();
         else
@@ -301,6 +309,10 @@ bool MetricsEndpoint::send(Connection& connection) {
 }
 
 bool MetricsEndpoint::answered(Connection& connection) {
+    if (connection.closeAfter && !connection.awaitClose) {
+        drop(connection);
+        return false;
+    }
     if (connection.closeAfter) {
         connection.state = Connection::State::Closing;
         ::shutdown(connection.descriptor, SHUT_WR);

@@ -27,8 +27,9 @@ namespace velto {
  * reads its answer, is dropped; the next request on a connection is read only once the
  * answer before it has been sent, so a client that sends many without reading holds one
  * answer at most; a kept connection stays idle for a limited time. After its last answer
- * a connection shuts its sending side and reads until the client closes, so that bytes
- * the client sent after its request never reset the answer away. Connections beyond a
+ * to a client that sent more than one request's head (a body, a second request, an error),
+ * a connection shuts its sending side and reads until the client closes, so that what the
+ * client still sends never resets the answer away. Connections beyond a
  * maximum first close one that only waits (for its client to close, else for its next
  * request), else are answered 503 and closed at once.
  * Everything runs on the event loop without waiting; main thread only.
