@@ -41,6 +41,7 @@ constexpr const char* kRequest = "BM_MetricsRequest";
 constexpr const char* kRequestKept = "BM_MetricsRequestKept";
 constexpr const char* kWake = "BM_IdleWake";
 constexpr const char* kTickWoken = "BM_CPUTickWoken";
+constexpr const char* kTickCold = "BM_CPUTickColdCaches";
 constexpr int kRepetitions = 5;
 /// Requests per batch, and the pause after each answer that lets the main thread fall idle.
 constexpr int kBatch = 40;
@@ -85,6 +86,12 @@ OwnCost ownCost() {
 }
 
 BENCHMARK(velto::bench::cpuTickFromSwingingStat)->Name(kTick)->Repetitions(kRepetitions);
+// The floor the tray's cost is set against: a tick with its caches pushed out first. A
+// fixed count, since each iteration first writes the caches over.
+BENCHMARK(velto::bench::cpuTickFromSwingingStatColdCaches)
+    ->Name(kTickCold)
+    ->Iterations(300)
+    ->Repetitions(kRepetitions);
 
 void BM_MetricsTextBuild(benchmark::State& state) {
     const std::vector<Reading> readings = desktopReadings();
@@ -311,5 +318,9 @@ int main(int argc, char** argv) {
          {kRequest, "one /metrics request on a new connection / one cpu tick woken by its timer",
           kTickWoken},
          {kRequestKept,
-          "one /metrics request on a kept connection / one wake of the idle main thread", kWake}});
+          "one /metrics request on a kept connection / one wake of the idle main thread", kWake},
+         {kRequestKept, "one /metrics request on a kept connection / one cpu tick with cold caches",
+          kTickCold},
+         {kRequest, "one /metrics request on a new connection / one cpu tick with cold caches",
+          kTickCold}});
 }
