@@ -37,6 +37,13 @@ std::shared_ptr<TickAccount> account(const QString& name) {
     return made.back();
 }
 
+void forget(const QString& name) {
+    auto& made = registry();
+    made.erase(std::remove_if(made.begin(), made.end(),
+                              [&](const auto& account) { return account->name() == name; }),
+               made.end());
+}
+
 std::vector<std::shared_ptr<TickAccount>> accounts() {
     return registry();
 }

@@ -256,6 +256,10 @@ WidgetList PluginLoader::load(const QString& bundlePath, bool isThirdParty,
     bool outOfDescriptors = false;
     std::optional<WidgetList> widgets =
         loadCode(bundlePath, *info, *verified, threw, outOfDescriptors);
+    if (!widgets && !m_chargedBundles.count(name)) {
+        // Not loaded: its ticks are not listed among the loaded plug-ins'.
+        TickLedger::forget(name);
+    }
     if (!widgets && outOfDescriptors) {
         // The code never ran: let a later rescan load it.
         m_handledBundlePaths.erase(bundlePath);
@@ -268,6 +272,7 @@ WidgetList PluginLoader::load(const QString& bundlePath, bool isThirdParty,
         return {};
     }
     removeDiagnostic(name);
+    m_chargedBundles.insert(name);
     return acceptWidgets(name, *widgets, guard);
 }
 

@@ -125,6 +125,8 @@ private:
     QStringList m_diagnosticMessages;
     platform::UserDefaults& m_defaults;
     CrashMarker m_crashMarker;
+    /// Bundles loaded so far, by file name: their tick accounts stay listed.
+    std::set<QString> m_chargedBundles;
     /// Ids of every widget handed out so far, built-in ones included.
     std::set<QString> m_presentedIDs;
     /// Rescans the watched folder; set by watchForNewPlugins().

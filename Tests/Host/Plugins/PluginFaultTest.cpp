@@ -34,6 +34,7 @@
 #include <Storage/UserDefaults.h>
 #include <Support/TestCertificate.h>
 #include <Support/TestEnvironment.h>
+#include <VeltoPluginKit/TickLedger.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -173,6 +174,14 @@ TEST_F(PluginFaultTest, AThrowingMakeWidgetsOrIdSkipsWhatItWouldHaveMade) {
                             "Skipped IDStd.bundle: the plug-in failed while telling a widget's id",
                             "Skipped MakeWidgetsInt.bundle: the plug-in failed while starting",
                             "Skipped MakeWidgetsStd.bundle: the plug-in failed while starting"));
+    // Only loaded bundles have their tick time listed.
+    QStringList charged;
+    for (const auto& account : TickLedger::accounts())
+        charged.append(account->name());
+    EXPECT_TRUE(charged.contains(QStringLiteral("IDStd.bundle")))
+        << charged.join(' ').toStdString();
+    EXPECT_FALSE(charged.contains(QStringLiteral("MakeWidgetsStd.bundle")));
+    EXPECT_FALSE(charged.contains(QStringLiteral("MakeWidgetsInt.bundle")));
 }
 
 TEST_F(PluginFaultTest, BadAndRepeatedIdsAreRefusedAndNamedSafely) {

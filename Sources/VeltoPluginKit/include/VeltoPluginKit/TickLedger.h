@@ -45,8 +45,11 @@ VELTOPLUGINKIT_EXPORT std::shared_ptr<TickAccount> current();
 
 /// The account named @p name, made on first ask; the same one for every later ask.
 VELTOPLUGINKIT_EXPORT std::shared_ptr<TickAccount> account(const QString& name);
-/// Every account made so far, in the order they were made.
+/// Every account made so far and not forgotten, in the order they were made.
 VELTOPLUGINKIT_EXPORT std::vector<std::shared_ptr<TickAccount>> accounts();
+/// Drops the account named @p name from the list, as for a plug-in that failed to load;
+/// timers holding it still charge it, unseen. Asking for the name again makes a new one.
+VELTOPLUGINKIT_EXPORT void forget(const QString& name);
 
 /// CPU time this thread has used, in nanoseconds.
 VELTOPLUGINKIT_EXPORT std::int64_t threadCPUNanoseconds();
