@@ -97,6 +97,12 @@ int run(bool follow) {
             Console::printError(QStringLiteral("velto: the running velto has ended"));
             QCoreApplication::exit(1);
         });
+        // Changes are signalled only to clients that watch; the watch ends with this
+        // process. Asked before the readings, on the same connection, so it is in place
+        // when they are answered.
+        bus.call(QDBusMessage::createMethodCall(ReadingsBus::kServiceName, ReadingsBus::kObjectPath,
+                                                ReadingsBus::kInterface, ReadingsBus::kWatchMethod),
+                 QDBus::NoBlock);
     }
 
     const QDBusMessage reply =

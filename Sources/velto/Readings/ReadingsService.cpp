@@ -44,6 +44,7 @@ ReadingsService::ReadingsService(Source source, QObject* parent)
 }
 
 ReadingsService::~ReadingsService() {
+    m_leaving.reset();
     if (!m_bus)
         return;
     if (m_registered)
@@ -93,7 +94,7 @@ bool ReadingsService::registerOn(QDBusConnection bus) {
 
 void ReadingsService::changed() {
     // A signal already waiting reads the readings when it goes, so it carries this change too.
-    if (m_timer.isActive())
+    if (m_timer.isActive() || m_watchers.empty())
         return;
     const double delay = ServedReadings::delayBeforeSignal(now(), m_lastSent, m_interval);
     m_timer.start(static_cast<int>(std::ceil(delay * 1000)));
@@ -103,7 +104,36 @@ QList<ServedReading> ReadingsService::GetReadings() const {
     return m_source ? m_source() : ServedReadingList();
 }
 
+void ReadingsService::Watch() {
+    if (!calledFromDBus() || !m_bus)
+        return;
+    const QString caller = message().service();
+    if (caller.isEmpty() || !m_watchers.insert(caller).second)
+        return;
+    if (!m_leaving) {
+        m_leaving = std::make_unique<QDBusServiceWatcher>(
+            QString(), *m_bus, QDBusServiceWatcher::WatchForUnregistration);
+        connect(m_leaving.get(), &QDBusServiceWatcher::serviceUnregistered, this,
+                &ReadingsService::forget);
+    }
+    m_leaving->addWatchedService(caller);
+}
+
+void ReadingsService::Unwatch() {
+    if (calledFromDBus())
+        forget(message().service());
+}
+
+void ReadingsService::forget(const QString& watcher) {
+    if (m_watchers.erase(watcher) && m_leaving)
+        m_leaving->removeWatchedService(watcher);
+    if (m_watchers.empty())
+        m_timer.stop();
+}
+
 void ReadingsService::send() {
+    if (m_watchers.empty())
+        return;
     m_lastSent = now();
     ++m_sent;
     Q_EMIT ReadingsChanged(GetReadings());

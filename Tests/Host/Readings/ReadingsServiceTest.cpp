@@ -33,13 +33,14 @@ private:
     QDBusConnection m_bus;
 };
 
-/// GetReadings as a client would call it; the loop runs meanwhile, so that the service in
+/// @p method as a client would call it; the loop runs meanwhile, so that the service in
 /// this same process can answer.
-QDBusMessage ask() {
-    return QDBusConnection::sessionBus().call(
-        QDBusMessage::createMethodCall(ReadingsBus::kServiceName, ReadingsBus::kObjectPath,
-                                       ReadingsBus::kInterface, ReadingsBus::kGetMethod),
-        QDBus::BlockWithGui, 5000);
+QDBusMessage ask(const QString& method = ReadingsBus::kGetMethod,
+                 QDBusConnection bus = QDBusConnection::sessionBus()) {
+    return bus.call(QDBusMessage::createMethodCall(ReadingsBus::kServiceName,
+                                                   ReadingsBus::kObjectPath,
+                                                   ReadingsBus::kInterface, method),
+                    QDBus::BlockWithGui, 5000);
 }
 
 void spin(int milliseconds) {
@@ -109,6 +110,7 @@ TEST_F(ReadingsBusTest, ManyChangesWithinOneIntervalGiveOneSignalWithTheLatestRe
     ASSERT_TRUE(service.registerOnSessionBus());
     service.setInterval(0.6);
     Listener listener(QDBusConnection::sessionBus());
+    ASSERT_EQ(ask(ReadingsBus::kWatchMethod).type(), QDBusMessage::ReplyMessage);
 
     // Gauges ticking one after another: the first change is told at once...
     for (int tick = 0; tick < 5; ++tick) {
@@ -128,6 +130,51 @@ TEST_F(ReadingsBusTest, ManyChangesWithinOneIntervalGiveOneSignalWithTheLatestRe
     // Nothing changed since: nothing more is said.
     spin(700);
     EXPECT_EQ(listener.lists.size(), 2);
+}
+
+// Nobody watching, nothing is sent; a watcher hears changes until it unwatches or its
+// connection to the bus goes, whichever comes first.
+TEST_F(ReadingsBusTest, ChangesAreSignalledOnlyWhileAClientWatches) {
+    ReadingsService service([this] { return current; });
+    ASSERT_TRUE(service.registerOnSessionBus());
+    service.setInterval(0.05);
+    const auto tick = [&](int ms) {
+        current[0].value += 0.01;
+        service.changed();
+        spin(ms);
+    };
+    tick(100);
+    EXPECT_EQ(service.signalsSent(), 0) << "no watcher";
+
+    // A client of its own, as a script is: its watch ends when it leaves the bus.
+    const QString name = QStringLiteral("readings-watcher");
+    {
+        QDBusConnection script = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+        Listener listener(script);
+        ASSERT_EQ(ask(ReadingsBus::kWatchMethod, script).type(), QDBusMessage::ReplyMessage);
+        ASSERT_EQ(ask(ReadingsBus::kWatchMethod, script).type(), QDBusMessage::ReplyMessage);
+        EXPECT_EQ(service.watchers(), 1u) << "watching twice is one watch";
+        tick(100);
+        tick(100);
+        EXPECT_GE(listener.lists.size(), 2);
+
+        ASSERT_EQ(ask(ReadingsBus::kUnwatchMethod, script).type(), QDBusMessage::ReplyMessage);
+        const int sent = service.signalsSent();
+        tick(100);
+        EXPECT_EQ(service.signalsSent(), sent) << "unwatched";
+
+        ASSERT_EQ(ask(ReadingsBus::kWatchMethod, script).type(), QDBusMessage::ReplyMessage);
+        EXPECT_EQ(service.watchers(), 1u);
+    }
+    QDBusConnection::disconnectFromBus(name);
+    QElapsedTimer clock;
+    clock.start();
+    while (service.watchers() > 0 && clock.elapsed() < 5000)
+        spin(20);
+    EXPECT_EQ(service.watchers(), 0u) << "the watch went with the client's connection";
+    const int sent = service.signalsSent();
+    tick(100);
+    EXPECT_EQ(service.signalsSent(), sent);
 }
 
 #include "ReadingsServiceTest.moc"
