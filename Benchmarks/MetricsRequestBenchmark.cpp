@@ -230,7 +230,7 @@ private:
 // thread as a Prometheus server would in its own process.
 void measureRequests(benchmark::State& state, Scraper::Connection connection) {
     velto::MetricsEndpoint endpoint;
-    if (!endpoint.listen(QHostAddress(QHostAddress::LocalHost), 0)) {
+    if (!endpoint.listen(QStringLiteral("127.0.0.1"), 0)) {
         state.SkipWithError("cannot listen on the loopback");
         return;
     }

@@ -4,10 +4,14 @@
 
 #include <QBasicTimer>
 #include <QSocketNotifier>
-#include <QTcpServer>
+#include <QTimer>
 #include <QTimerEvent>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <optional>
 #include <string_view>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -18,6 +22,29 @@ namespace {
 
 QByteArray bytes(const std::string& text) {
     return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+/// A socket address for @p text and @p port; nullopt when @p text is no IP address.
+std::optional<sockaddr_storage> socketAddress(const QString& text, quint16 port) {
+    const QByteArray latin = text.trimmed().toLatin1();
+    sockaddr_storage address{};
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    if (::inet_pton(AF_INET, latin.constData(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        return address;
+    }
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+    if (::inet_pton(AF_INET6, latin.constData(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        return address;
+    }
+    return std::nullopt;
+}
+
+QString errorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 bool wouldBlock(int error) {
@@ -37,19 +64,6 @@ bool discardAvailable(int descriptor) {
 }
 
 } // namespace
-
-/// The listening socket: hands each accepted descriptor to the endpoint as it is, instead
-/// of wrapping it in a QTcpSocket.
-class MetricsEndpoint::Listener final : public QTcpServer {
-public:
-    explicit Listener(MetricsEndpoint& endpoint) : m_endpoint(endpoint) {}
-
-protected:
-    void incomingConnection(qintptr descriptor) override { m_endpoint.adopt(int(descriptor)); }
-
-private:
-    MetricsEndpoint& m_endpoint;
-};
 
 /// One client's socket, what it sent that is not answered yet (never more than the cap),
 /// and the answer on its way. Its notifier for writing is on only while an answer waits
@@ -127,42 +141,107 @@ private:
 MetricsEndpoint::MetricsEndpoint(QObject* parent) : MetricsEndpoint(Limits{}, parent) {}
 
 MetricsEndpoint::MetricsEndpoint(Limits limits, QObject* parent)
-    : QObject(parent), m_limits(limits), m_server(std::make_unique<Listener>(*this)) {
+    : QObject(parent), m_limits(limits) {
     m_limits.headBytes = std::max<qsizetype>(m_limits.headBytes, 64);
     m_limits.connections = std::max(m_limits.connections, 1);
     setText({});
 }
 
 MetricsEndpoint::~MetricsEndpoint() {
-    m_server->close();
+    m_accepting.reset();
+    if (m_listener >= 0)
+        ::close(m_listener);
     // The connections are children and close their sockets as they go.
     m_open.clear();
     m_idle.clear();
     m_closing.clear();
 }
 
-bool MetricsEndpoint::listen(const QHostAddress& address, quint16 port) {
-    m_server->close();
-    return m_server->listen(address, port);
+bool MetricsEndpoint::isAddress(const QString& text) {
+    return socketAddress(text, 0).has_value();
+}
+
+bool MetricsEndpoint::listen(const QString& address, quint16 port) {
+    close();
+    m_error.clear();
+    const std::optional<sockaddr_storage> where = socketAddress(address, port);
+    if (!where) {
+        m_error = QStringLiteral("\u201c%1\u201d is not an IP address").arg(address);
+        return false;
+    }
+    const int family = where->ss_family;
+    const int listener = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listener < 0) {
+        m_error = errorText(errno);
+        return false;
+    }
+    // As every server: a port left in TIME_WAIT by the last run can be bound again at once.
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const socklen_t size = family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+    if (::bind(listener, reinterpret_cast<const sockaddr*>(&*where), size) != 0 ||
+        ::listen(listener, SOMAXCONN) != 0) {
+        m_error = errorText(errno);
+        ::close(listener);
+        return false;
+    }
+    m_listener = listener;
+    m_accepting = std::make_unique<QSocketNotifier>(listener, QSocketNotifier::Read);
+    connect(m_accepting.get(), &QSocketNotifier::activated, this, &MetricsEndpoint::acceptWaiting);
+    return true;
 }
 
 void MetricsEndpoint::close() {
-    m_server->close();
+    m_accepting.reset();
+    if (m_listener >= 0) {
+        ::close(m_listener);
+        m_listener = -1;
+    }
     const std::unordered_set<Connection*> open = m_open;
     for (Connection* connection : open)
         drop(*connection);
 }
 
 bool MetricsEndpoint::isListening() const {
-    return m_server->isListening();
+    return m_listener >= 0;
 }
 
 quint16 MetricsEndpoint::port() const {
-    return m_server->serverPort();
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (m_listener < 0 ||
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+        return 0;
+    return ntohs(address.ss_family == AF_INET
+                     ? reinterpret_cast<const sockaddr_in*>(&address)->sin_port
+                     : reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port);
 }
 
 QString MetricsEndpoint::errorString() const {
-    return m_server->errorString();
+    return m_error;
+}
+
+void MetricsEndpoint::acceptWaiting() {
+    for (;;) {
+        const int descriptor =
+            ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (descriptor >= 0) {
+            adopt(descriptor);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            // Out of descriptors: the waiting connection stays readable, and asking again
+            // at once would spin. Try again in a moment.
+            m_accepting->setEnabled(false);
+            QTimer::singleShot(100, this, [this] {
+                if (m_accepting)
+                    m_accepting->setEnabled(true);
+            });
+        }
+        return;
+    }
 }
 
 void MetricsEndpoint::setText(const QByteArray& text) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHostAddress>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 #include <deque>
 #include <memory>
@@ -34,7 +34,9 @@ namespace velto {
  * request), else are answered 503 and closed at once.
  * Everything runs on the event loop without waiting; main thread only.
  *
- * A connection is a bare socket with its notifiers rather than a QTcpSocket: a request
+ * The listening socket and each connection are bare sockets with their notifiers rather
+ * than QtNetwork's objects, which would load QtNetwork (and the libraries it brings) into
+ * every velto, serving or not. For a connection it also means that a request
  * is one read into a buffer of the capped size and its answer one write of the cached
  * head and the text, without copying the text into a socket buffer, so that a scrape
  * costs the main thread little more than the wake-up it causes.
@@ -59,11 +61,12 @@ public:
     MetricsEndpoint(Limits limits, QObject* parent = nullptr);
     ~MetricsEndpoint() override;
 
-    /// Starts serving on @p address and @p port (0 picks a free one); false, serving
-    /// nothing, when the address cannot be bound (see errorString()). Listening again
-    /// moves to the new address.
-    bool listen(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost),
-                quint16 port = 9101);
+    /// Starts serving on @p address (an IPv4 or IPv6 address in text) and @p port (0 picks
+    /// a free one); false, serving nothing, when it is not an address or cannot be bound
+    /// (see errorString()). Listening again moves to the new address.
+    bool listen(const QString& address = QStringLiteral("127.0.0.1"), quint16 port = 9101);
+    /// Whether @p text is an IPv4 or IPv6 address that listen() takes.
+    static bool isAddress(const QString& text);
     /// Stops serving and drops every open connection.
     void close();
     bool isListening() const;
@@ -83,10 +86,11 @@ public:
     qint64 largestAnswerBacklog() const { return m_largestBacklog; }
 
 private:
-    class Listener;
     class Connection;
     friend class Connection;
 
+    /// Accepts every connection waiting on the listening socket.
+    void acceptWaiting();
     /// Takes the connected socket @p descriptor over: served, or turned away at the cap.
     void adopt(int descriptor);
     /// Reads what @p connection's client sent, and answers the requests it completes.
@@ -106,7 +110,9 @@ private:
     bool closeIdlest();
 
     Limits m_limits;
-    std::unique_ptr<Listener> m_server;
+    int m_listener = -1;
+    std::unique_ptr<QSocketNotifier> m_accepting;
+    QString m_error;
     QByteArray m_text;
     /// The heads of the answer with the text, for a kept connection and a closing one.
     QByteArray m_keptHead;

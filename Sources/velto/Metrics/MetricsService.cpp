@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <VeltoPluginKit/TickLedger.h>
 #include <algorithm>
 #include <cmath>
@@ -41,15 +40,14 @@ void MetricsService::apply(const Settings& settings) {
         m_bound = false;
         m_listenProblem.clear();
         if (settings.enabled) {
-            const QHostAddress address(settings.address);
-            // A null address would let the socket layer pick one, possibly every
-            // interface; a typo must never serve the readings beyond this machine.
-            if (address.isNull())
+            // A typo must never let the socket layer pick an address, possibly every
+            // interface, and serve the readings beyond this machine.
+            if (!MetricsEndpoint::isAddress(settings.address))
                 m_listenProblem =
                     QStringLiteral("\u201c%1\u201d is not an IP address.").arg(settings.address);
             else if (settings.port < 1 || settings.port > 65535)
                 m_listenProblem = QStringLiteral("Port %1 is out of range.").arg(settings.port);
-            else if (!m_endpoint.listen(address, static_cast<quint16>(settings.port)))
+            else if (!m_endpoint.listen(settings.address, static_cast<quint16>(settings.port)))
                 m_listenProblem = QStringLiteral("Cannot serve on %1 port %2: %3")
                                       .arg(settings.address)
                                       .arg(settings.port)

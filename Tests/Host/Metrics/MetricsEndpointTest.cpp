@@ -83,7 +83,7 @@ class MetricsEndpointTest : public ::testing::Test {
 protected:
     void start(MetricsEndpoint::Limits limits = {}) {
         endpoint = std::make_unique<MetricsEndpoint>(limits);
-        ASSERT_TRUE(endpoint->listen(QHostAddress(QHostAddress::LocalHost), 0))
+        ASSERT_TRUE(endpoint->listen(QStringLiteral("127.0.0.1"), 0))
             << endpoint->errorString().toStdString();
         endpoint->setText(kText);
     }
@@ -136,8 +136,19 @@ TEST_F(MetricsEndpointTest, ItServesNothingUntilToldAndStopsWhenClosed) {
 
     start();
     MetricsEndpoint second;
-    EXPECT_FALSE(second.listen(QHostAddress(QHostAddress::LocalHost), endpoint->port()));
+    EXPECT_FALSE(second.listen(QStringLiteral("127.0.0.1"), endpoint->port()));
     EXPECT_FALSE(second.errorString().isEmpty());
+    // Only an IP address is bound: never a name the system would resolve or an empty
+    // text it would take for every interface.
+    for (const QString& notAnAddress :
+         {QStringLiteral("localhost"), QString(), QStringLiteral("127.0.0.1:9101"),
+          QStringLiteral("0x7f000001 ")}) {
+        EXPECT_FALSE(MetricsEndpoint::isAddress(notAnAddress)) << notAnAddress.toStdString();
+        EXPECT_FALSE(second.listen(notAnAddress, 0));
+        EXPECT_TRUE(second.errorString().contains(QStringLiteral("not an IP address")));
+    }
+    EXPECT_TRUE(MetricsEndpoint::isAddress(QStringLiteral("::1")));
+    EXPECT_TRUE(MetricsEndpoint::isAddress(QStringLiteral("0.0.0.0")));
 
     Client waiting(endpoint->port());
     ASSERT_TRUE(QTest::qWaitFor([&] { return endpoint->openConnections() == 1; }));
