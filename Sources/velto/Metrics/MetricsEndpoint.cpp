@@ -51,16 +51,19 @@ bool wouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
 }
 
-/// Reads and throws away what @p descriptor has to read now; false once the client has
-/// closed its side or the connection failed.
-bool discardAvailable(int descriptor) {
+/// Reads and throws away what @p descriptor has to read now, at most 64 KiB a call so
+/// that a client flooding the loopback cannot hold the main thread: the rest stays with
+/// the kernel and makes the socket readable again. False once the client has closed its
+/// side or the connection failed. Adds what it read to @p discarded.
+bool discardAvailable(int descriptor, qint64& discarded) {
     char sink[4096];
-    for (;;) {
+    for (int reads = 0; reads < 16; ++reads) {
         const ssize_t got = ::recv(descriptor, sink, sizeof sink, MSG_DONTWAIT);
-        if (got > 0)
-            continue;
-        return got < 0 && wouldBlock(errno);
+        if (got <= 0)
+            return got < 0 && wouldBlock(errno);
+        discarded += got;
     }
+    return true;
 }
 
 } // namespace
@@ -256,10 +259,11 @@ void MetricsEndpoint::adopt(int descriptor) {
         // Turned away at once: what the client sent is read first, so that closing does
         // not reset the connection before the answer is read.
         const std::string answer = MetricsHttp::errorResponse(503);
-        discardAvailable(descriptor);
+        qint64 discarded = 0;
+        discardAvailable(descriptor, discarded);
         ::send(descriptor, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
         ::shutdown(descriptor, SHUT_WR);
-        discardAvailable(descriptor);
+        discardAvailable(descriptor, discarded);
         ::close(descriptor);
         return;
     }
@@ -275,7 +279,10 @@ void MetricsEndpoint::readable(Connection& connection) {
     if (connection.state == Connection::State::Sending)
         return;
     if (connection.state == Connection::State::Closing) {
-        if (!discardAvailable(connection.descriptor))
+        qint64 discarded = 0;
+        const bool open = discardAvailable(connection.descriptor, discarded);
+        m_largestDiscard = std::max(m_largestDiscard, discarded);
+        if (!open)
             drop(connection);
         return;
     }

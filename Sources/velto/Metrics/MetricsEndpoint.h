@@ -84,6 +84,8 @@ public:
     qsizetype largestRequestBuffer() const { return m_largestBuffer; }
     /// The most answer bytes any kept connection had waiting to be sent at once.
     qint64 largestAnswerBacklog() const { return m_largestBacklog; }
+    /// The most bytes one turn of the loop threw away for a closing connection.
+    qint64 largestDiscard() const { return m_largestDiscard; }
 
 private:
     class Connection;
@@ -127,6 +129,7 @@ private:
     int m_peak = 0;
     qsizetype m_largestBuffer = 0;
     qint64 m_largestBacklog = 0;
+    qint64 m_largestDiscard = 0;
 };
 
 } // namespace velto

@@ -144,6 +144,34 @@ TEST_F(StartupTest, SmokeTestListsTheBuiltInWidgetsAndExitsAfterTheGivenTime) {
         << "the smoke test never touches the real settings";
 }
 
+// The network code of the download helper runs in a process of its own, and the metrics
+// endpoint serves on bare sockets: once every built-in plug-in is loaded, QtNetwork (and
+// the Kerberos and proxy libraries it brings) is nowhere in velto's memory.
+TEST_F(StartupTest, QtNetworkIsNotLoadedIntoVelto) {
+    QProcess process;
+    process.setProcessEnvironment(headless());
+    process.start(QStringLiteral(VELTO_APP_EXECUTABLE),
+                  {QStringLiteral("--smoke-test-exit-after=3")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QByteArray output;
+    QElapsedTimer clock;
+    clock.start();
+    while (!output.contains("SMOKE_TEST_LOADED_WIDGET_IDS") && clock.elapsed() < 20000 &&
+           process.state() == QProcess::Running) {
+        process.waitForReadyRead(500);
+        output += process.readAllStandardOutput();
+    }
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+    const bool read = maps.open(QIODevice::ReadOnly);
+    const QByteArray mapped = read ? maps.readAll() : QByteArray();
+    process.waitForFinished(10000);
+    ASSERT_TRUE(output.contains("SMOKE_TEST_LOADED_WIDGET_IDS"))
+        << process.readAllStandardError().toStdString();
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(mapped.contains("libQt6Core")) << "the map is velto's own";
+    EXPECT_FALSE(mapped.contains("libQt6Network"));
+}
+
 TEST_F(StartupTest, ThirdPartyBundlesAreApprovedAutomaticallyAndFailuresReported) {
     copyBundle(QFileInfo(QStringLiteral(VELTO_APP_EXECUTABLE)).absolutePath() +
                    QStringLiteral("/../Resources/Plugins/CPUGauge.bundle"),

@@ -7,8 +7,15 @@
 #include <QTest>
 #include <QTimer>
 #include <VeltoPluginKit/TickLedger.h>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace velto {
@@ -375,6 +382,64 @@ TEST_F(MetricsEndpointTest, AClientThatDoesNotReadHoldsOneAnswerAtMost) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return endpoint->openConnections() == 0; }, 5000))
         << "dropped at the deadline";
     endpoint->setText(kText);
+    EXPECT_EQ(scrape()->status(), 200);
+}
+
+// A client that keeps sending once it has been answered, from a thread of its own so that
+// it never waits for the server, with megabytes already queued when the server gets to
+// them: they are thrown away in bites of at most 64 KiB a turn of the loop, which keeps
+// ticking, and the connection is gone at the deadline.
+TEST_F(MetricsEndpointTest, AClientFloodingAClosingConnectionCannotHoldTheLoop) {
+    MetricsEndpoint::Limits limits;
+    limits.deadlineMs = 1500;
+    start(limits);
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+
+    std::atomic<bool> ended{false};
+    std::atomic<qint64> queued{0};
+    const quint16 port = endpoint->port();
+    std::thread flood([&] {
+        const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
+            0) {
+            ::send(descriptor, kScrape.constData(), std::size_t(kScrape.size()), MSG_NOSIGNAL);
+            const std::vector<char> junk(64 * 1024, 'x');
+            // Never longer than a few seconds, so that a server that does hold its loop
+            // fails the checks below rather than hanging the test.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+            while (std::chrono::steady_clock::now() < giveUp) {
+                const ssize_t sent = ::send(descriptor, junk.data(), junk.size(), MSG_NOSIGNAL);
+                if (sent <= 0)
+                    break;
+                queued += sent;
+            }
+        }
+        ::close(descriptor);
+        ended = true;
+    });
+    // The loop is busy elsewhere while the kernel's buffers fill.
+    while (queued < 1024 * 1024 && !ended)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    QElapsedTimer clock;
+    clock.start();
+    const bool dropped = QTest::qWaitFor([&] { return ended.load(); }, 8000);
+    const qint64 elapsed = clock.elapsed();
+    flood.join();
+    ASSERT_TRUE(dropped);
+    EXPECT_GE(queued, 1024 * 1024);
+    EXPECT_GT(endpoint->largestDiscard(), 0);
+    EXPECT_LE(endpoint->largestDiscard(), 64 * 1024);
+    EXPECT_LT(elapsed, 3500) << "the connection outlived its deadline";
+    EXPECT_GE(ticks, int(elapsed / 50) - 10) << "the loop stopped ticking for a while";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return endpoint->openConnections() == 0; }, 2000));
     EXPECT_EQ(scrape()->status(), 200);
 }
 
