@@ -53,17 +53,24 @@ bool wouldBlock(int error) {
 
 /// Reads and throws away what @p descriptor has to read now, at most 64 KiB a call so
 /// that a client flooding the loopback cannot hold the main thread: the rest stays with
-/// the kernel and makes the socket readable again. False once the client has closed its
-/// side or the connection failed. Adds what it read to @p discarded.
-bool discardAvailable(int descriptor, qint64& discarded) {
+/// the kernel and makes the socket readable again. The bytes it threw away; nullopt once
+/// the client has closed its side or the connection failed.
+std::optional<qint64> discardAvailable(int descriptor) {
     char sink[4096];
+    qint64 discarded = 0;
     for (int reads = 0; reads < 16; ++reads) {
         const ssize_t got = ::recv(descriptor, sink, sizeof sink, MSG_DONTWAIT);
-        if (got <= 0)
-            return got < 0 && wouldBlock(errno);
+        if (got == 0 || (got < 0 && !wouldBlock(errno)))
+            return std::nullopt;
+        if (got < 0)
+            break;
         discarded += got;
     }
-    return true;
+    return discarded;
+}
+
+template <typename Item> void removeFrom(std::deque<Item*>& items, Item* item) {
+    items.erase(std::remove(items.begin(), items.end(), item), items.end());
 }
 
 } // namespace
@@ -259,11 +266,10 @@ void MetricsEndpoint::adopt(int descriptor) {
         // Turned away at once: what the client sent is read first, so that closing does
         // not reset the connection before the answer is read.
         const std::string answer = MetricsHttp::errorResponse(503);
-        qint64 discarded = 0;
-        discardAvailable(descriptor, discarded);
+        discardAvailable(descriptor);
         ::send(descriptor, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
         ::shutdown(descriptor, SHUT_WR);
-        discardAvailable(descriptor, discarded);
+        discardAvailable(descriptor);
         ::close(descriptor);
         return;
     }
@@ -279,10 +285,9 @@ void MetricsEndpoint::readable(Connection& connection) {
     if (connection.state == Connection::State::Sending)
         return;
     if (connection.state == Connection::State::Closing) {
-        qint64 discarded = 0;
-        const bool open = discardAvailable(connection.descriptor, discarded);
-        m_largestDiscard = std::max(m_largestDiscard, discarded);
-        if (!open)
+        if (const std::optional<qint64> discarded = discardAvailable(connection.descriptor))
+            m_largestDiscard = std::max(m_largestDiscard, *discarded);
+        else
             drop(connection);
         return;
     }
@@ -304,7 +309,7 @@ void MetricsEndpoint::readable(Connection& connection) {
         return;
     m_largestBuffer = std::max(m_largestBuffer, connection.received.size());
     if (connection.state == Connection::State::Idle) {
-        m_idle.erase(std::remove(m_idle.begin(), m_idle.end(), &connection), m_idle.end());
+        removeFrom(m_idle, &connection);
         connection.state = Connection::State::Reading;
         connection.startDeadline(m_limits.deadlineMs);
     }
@@ -425,8 +430,8 @@ void MetricsEndpoint::drop(Connection& connection) {
         return;
     connection.close();
     m_open.erase(&connection);
-    for (std::deque<Connection*>* waiting : {&m_idle, &m_closing})
-        waiting->erase(std::remove(waiting->begin(), waiting->end(), &connection), waiting->end());
+    removeFrom(m_idle, &connection);
+    removeFrom(m_closing, &connection);
     connection.deleteLater();
 }
 
