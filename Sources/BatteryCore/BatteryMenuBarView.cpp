@@ -4,6 +4,7 @@
 #include "BatteryCore/BatteryMetricsSource.h"
 
 #include <GaugeKit/LoadFormat.h>
+#include <GaugeKit/RefreshWhileDrawn.h>
 #include <QEvent>
 #include <QLabel>
 #include <VeltoPluginKit/MenuBarReadingLayout.h>
@@ -19,9 +20,7 @@ BatteryMenuBarView::BatteryMenuBarView(std::shared_ptr<BatteryMetricsSource> sou
     MenuBarReadingLayout::apply(
         *this, *m_icon, *m_value,
         {BatteryGaugeFormat::percent(1.0), BatteryGaugeFormat::percent(Battery::kNone)});
-    if (m_source) {
-        m_source->onChange(this, [this] { refresh(); });
-    }
+    new RefreshWhileDrawn(*this, m_source.get(), [this] { refresh(); });
     refresh();
 }
 

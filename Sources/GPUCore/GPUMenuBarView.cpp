@@ -4,6 +4,7 @@
 #include "GPUCore/GPUGlyph.h"
 #include "GPUCore/GPUMetricsSource.h"
 
+#include <GaugeKit/RefreshWhileDrawn.h>
 #include <QLabel>
 #include <VeltoPluginKit/MenuBarReadingLayout.h>
 
@@ -17,9 +18,7 @@ GPUMenuBarView::GPUMenuBarView(std::shared_ptr<GPUMetricsSource> source, QWidget
         *this, *m_icon, *m_value,
         {GPUGaugeFormat::menuBarText(1.0), GPUGaugeFormat::menuBarText({})});
 
-    if (m_source) {
-        m_source->onChange(this, [this] { refresh(); });
-    }
+    new RefreshWhileDrawn(*this, m_source.get(), [this] { refresh(); });
     refresh();
 }
 

@@ -1,6 +1,7 @@
 #include "GaugeKit/PercentMenuBarView.h"
 
 #include "GaugeKit/LoadFormat.h"
+#include "GaugeKit/RefreshWhileDrawn.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -16,9 +17,7 @@ PercentMenuBarView::PercentMenuBarView(QString symbolName, std::shared_ptr<Obser
       m_fraction(std::move(fraction)), m_icon(new QLabel(this)), m_value(new QLabel(this)) {
     // The frame keeps the reading's width steady from "  0%" to "100%".
     MenuBarReadingLayout::apply(*this, *m_icon, *m_value, {QStringLiteral("100%")});
-    if (m_source) {
-        m_source->onChange(this, [this] { refresh(); });
-    }
+    new RefreshWhileDrawn(*this, m_source.get(), [this] { refresh(); });
     refresh();
 }
 

@@ -2,12 +2,13 @@
 
 #include "NetworkCore/NetworkGaugeStyle.h"
 #include "NetworkCore/NetworkMetricsSource.h"
-#include <VeltoPluginKit/RateFormat.h>
 
+#include <GaugeKit/RefreshWhileDrawn.h>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <VeltoPluginKit/RateFormat.h>
 #include <VeltoPluginKit/SystemSymbol.h>
 
 namespace velto {
@@ -35,9 +36,7 @@ NetworkMenuBarView::NetworkMenuBarView(std::shared_ptr<NetworkMetricsSource> sou
     m_download = rateRow(QStringLiteral("arrow.down"), QStringLiteral("download"));
     m_upload = rateRow(QStringLiteral("arrow.up"), QStringLiteral("upload"));
 
-    if (m_source) {
-        m_source->onChange(this, [this] { refresh(); });
-    }
+    new RefreshWhileDrawn(*this, m_source.get(), [this] { refresh(); });
     refresh();
 }
 

@@ -5,6 +5,7 @@
 
 #include <GaugeKit/DetailViewParts.h>
 #include <GaugeKit/LoadFormat.h>
+#include <GaugeKit/RefreshWhileDrawn.h>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,8 +36,7 @@ RemoteMenuBarView::RemoteMenuBarView(std::shared_ptr<RemoteMetricsSource> source
     m_value->setObjectName(QStringLiteral("value"));
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);
     layout->addWidget(m_value, 0, Qt::AlignVCenter);
-    if (m_source)
-        m_source->onChange(this, [this] { refresh(); });
+    new RefreshWhileDrawn(*this, m_source.get(), [this] { refresh(); });
     refresh();
 }
 

@@ -4,6 +4,7 @@
 #include "SensorsCore/SensorsMetricsSource.h"
 
 #include <GaugeKit/LoadFormat.h>
+#include <GaugeKit/RefreshWhileDrawn.h>
 #include <QEvent>
 #include <QLabel>
 #include <VeltoPluginKit/MenuBarReadingLayout.h>
@@ -19,9 +20,7 @@ SensorsMenuBarView::SensorsMenuBarView(std::shared_ptr<SensorsMetricsSource> sou
     MenuBarReadingLayout::apply(
         *this, *m_icon, *m_value,
         {SensorsGaugeFormat::menuBarText(150.0), SensorsGaugeFormat::menuBarText(std::nullopt)});
-    if (m_source) {
-        m_source->onChange(this, [this] { refresh(); });
-    }
+    new RefreshWhileDrawn(*this, m_source.get(), [this] { refresh(); });
     refresh();
 }
 
