@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
     return velto::bench::runAndPrintRatios(
         argc, argv, kTick,
         {{kReadings, "tray from readings, a reading swinging between two (tick, notice, "
-                     "record, face, icons at 5 sizes, NewIcon + XAyatanaNewLabel) / cpu tick"},
+                     "record, face, icons at every size, NewIcon + XAyatanaNewLabel) / cpu tick"},
          {kReadingsNew, "tray from readings, a new reading / cpu tick"},
          {kReadingsCold, "cold caches: tray from readings, swinging / cpu tick", kColdTick},
          {kReadingsNewCold, "cold caches: tray from readings, a new reading / cpu tick", kColdTick},

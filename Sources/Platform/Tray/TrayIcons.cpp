@@ -2,24 +2,40 @@
 
 #include "StatusBar/StatusItemPicture.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 
 namespace velto::platform::TrayIcons {
 
-std::vector<QSize> pictureSizes() {
+int largeSquare(qreal ratio) {
+    if (!(ratio > 1.0))
+        return 0;
+    return static_cast<int>(std::lround(kHeights.back() * std::min<qreal>(ratio, 8.0)));
+}
+
+qreal screensRatio() {
+    qreal ratio = 1.0;
+    for (const QScreen* screen : QGuiApplication::screens())
+        ratio = std::max(ratio, screen->devicePixelRatio());
+    return ratio;
+}
+
+std::vector<QSize> pictureSizes(qreal ratio) {
     std::vector<QSize> sizes;
     for (const int height : kHeights)
         sizes.emplace_back(height, height);
-    sizes.emplace_back(kLargeSquare, kLargeSquare);
+    if (const int side = largeSquare(ratio); side > kHeights.back())
+        sizes.emplace_back(side, side);
     return sizes;
 }
 
-TrayPixmapList ofPicture(const StatusItemPicture& picture) {
+TrayPixmapList ofPicture(const StatusItemPicture& picture, qreal ratio) {
     TrayPixmapList list;
-    for (const QSize size : pictureSizes()) {
+    for (const QSize size : pictureSizes(ratio)) {
         const QImage image = picture.icon(size);
         if (!image.isNull())
             list.append(TrayPixmap::fromImage(image));

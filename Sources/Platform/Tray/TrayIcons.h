@@ -14,27 +14,37 @@ namespace velto::platform {
 class StatusItemPicture;
 
 /**
- * The images a tray item offers. Hosts pick the image nearest the size they
- * draw at (Plasma, waybar), or the largest (Xfce), and draw it square; a host
+ * The images a tray item offers. Hosts pick one by a rule of their own (Plasma
+ * and waybar the one nearest the size they draw at) and draw it square; a host
  * with room beside the icon shows the label there. An item with a picture
- * offers it as a square at each icon height and one large square for hosts
- * that take the largest image: no wide image, which no host shows as such and
- * which would cost as much again to draw on every change. An item without a
- * picture offers its button as drawn, and scaled into squares.
+ * offers it as a square at each icon height and, on a scaled screen, one large
+ * square for hosts that draw at the screen's scale: no wide image, which no
+ * host shows as such and which would cost as much again to draw on every
+ * change. An item without a picture offers its button as drawn, and scaled
+ * into squares.
  */
 namespace TrayIcons {
 
 /// The icon heights hosts ask for.
 inline constexpr std::array<int, 4> kHeights{16, 22, 24, 32};
-/// The side of the large square.
-inline constexpr int kLargeSquare = 64;
+/**
+ * The side of the large square on screens of @p ratio device pixels to a pixel: the greatest
+ * height at that ratio; 0 (none) at ratio 1 and below. There, panels draw tray icons at the
+ * greatest height or below unless a person sets them larger, and a large square drawn at
+ * every change and sent to every host that reads the item would cost more than all the
+ * heights together.
+ */
+int largeSquare(qreal ratio);
 
-/// Every size a picture is asked for, in the order the images are offered: a square at
-/// each height, then the large square.
-std::vector<QSize> pictureSizes();
+/// The highest device pixel ratio among the session's screens; 1 without a screen.
+qreal screensRatio();
 
-/// @p picture drawn at each of pictureSizes(); sizes it leaves null are left out.
-TrayPixmapList ofPicture(const StatusItemPicture& picture);
+/// Every size a picture is asked for on screens of @p ratio, in the order the images are
+/// offered: a square at each height, then the large square where there is one.
+std::vector<QSize> pictureSizes(qreal ratio);
+
+/// @p picture drawn at each of pictureSizes(@p ratio); sizes it leaves null are left out.
+TrayPixmapList ofPicture(const StatusItemPicture& picture, qreal ratio);
 
 /// @p view as drawn, with a transparent background, scaled to @p height pixels.
 QImage drawn(QWidget& view, int height);

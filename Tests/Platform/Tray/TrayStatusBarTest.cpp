@@ -164,7 +164,8 @@ TEST_F(TrayStatusBarTest, ItemsRegisterAndShowTheirPicture) {
               QStringLiteral("SystemServices"));
 
     // Every image is the picture's, at each size hosts ask for.
-    EXPECT_EQ(iconPixmap(service), TrayIcons::ofPicture(FakePicture(42)));
+    EXPECT_EQ(iconPixmap(service),
+              TrayIcons::ofPicture(FakePicture(42), TrayIcons::screensRatio()));
     // The gear has no picture: it is square already, so it is offered as drawn.
     EXPECT_EQ(iconPixmap(serviceOf(gear)).size(), 4);
 }
@@ -412,7 +413,8 @@ TEST_F(TrayStatusBarTest, TheWatcherLeavingAndReturningLosesNothing) {
     EXPECT_TRUE(bar.isInTray());
     EXPECT_EQ(itemProperty(serviceOf(cpu.item), QStringLiteral("XAyatanaLabel")).toString(),
               QStringLiteral("12%"));
-    EXPECT_EQ(iconPixmap(serviceOf(cpu.item)), TrayIcons::ofPicture(FakePicture(12)));
+    EXPECT_EQ(iconPixmap(serviceOf(cpu.item)),
+              TrayIcons::ofPicture(FakePicture(12), TrayIcons::screensRatio()));
     EXPECT_EQ(itemProperty(serviceOf(ram.item), QStringLiteral("Status")).toString(),
               QStringLiteral("Passive"));
     EXPECT_EQ(cpu.item->button()->subviews(), std::vector<QWidget*>{cpu.label});
@@ -524,7 +526,8 @@ TEST_F(TrayStatusBarTest, TheControllersItemsInTheTrayAndTheCombinedItemAsOne) {
         << label(ramService).toStdString();
     EXPECT_EQ(toolTipOf(ramService).text, QStringLiteral("Memory: 6 GiB\nFree: 2 GiB"));
     const TrayPixmapList cpuIcons = iconPixmap(cpuService);
-    ASSERT_EQ(cpuIcons.size(), 5);
+    ASSERT_EQ(cpuIcons.size(),
+              qsizetype(TrayIcons::pictureSizes(TrayIcons::screensRatio()).size()));
     cpuGauge->set(0.82);
     ASSERT_TRUE(waitUntil([&] { return label(cpuService) == QStringLiteral("82%"); }));
     EXPECT_NE(iconPixmap(cpuService), cpuIcons);
@@ -559,7 +562,7 @@ TEST_F(TrayStatusBarTest, TheControllersItemsInTheTrayAndTheCombinedItemAsOne) {
         << label(combined).toStdString();
     EXPECT_EQ(toolTipOf(combined).text, QStringLiteral("CPU: 82%\nMemory: 6 GiB"));
     const TrayPixmapList pixmaps = iconPixmap(combined);
-    ASSERT_EQ(pixmaps.size(), 5);
+    ASSERT_EQ(pixmaps.size(), qsizetype(TrayIcons::pictureSizes(TrayIcons::screensRatio()).size()));
     for (const TrayPixmap& pixmap : pixmaps)
         EXPECT_EQ(pixmap.width, pixmap.height);
     // A reading of either one redraws it.
@@ -602,7 +605,8 @@ TEST_F(TrayStatusBarTest, AWidgetWithoutReadingsStillAppearsInTheTray) {
     tray.settings.setEnabled(false, QStringLiteral("hello"));
     controller.applyEnabledState();
     cpuGauge->set(0.4);
-    ASSERT_TRUE(waitUntil([&] { return iconPixmap(combined).size() == 5; }));
+    const auto fromReadings = qsizetype(TrayIcons::pictureSizes(TrayIcons::screensRatio()).size());
+    ASSERT_TRUE(waitUntil([&] { return iconPixmap(combined).size() == fromReadings; }));
     EXPECT_EQ(itemProperty(combined, QStringLiteral("XAyatanaLabel")).toString(),
               QStringLiteral("40%"));
 }
