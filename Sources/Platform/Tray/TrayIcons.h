@@ -29,10 +29,10 @@ namespace TrayIcons {
 inline constexpr std::array<int, 4> kHeights{16, 22, 24, 32};
 /**
  * The side of the large square on screens of @p ratio device pixels to a pixel: the greatest
- * height at that ratio; 0 (none) at ratio 1 and below. There, panels draw tray icons at the
- * greatest height or below unless a person sets them larger, and a large square drawn at
- * every change and sent to every host that reads the item would cost more than all the
- * heights together.
+ * height at that ratio (a ratio above 8 counts as 8); 0 (none) at ratio 1 and below. There, panels
+ * draw tray icons at the greatest height or below unless a person sets them larger, and a large
+ * square drawn at every change and sent to every host that reads the item would cost more than all
+ * the heights together.
  */
 int largeSquare(qreal ratio);
 

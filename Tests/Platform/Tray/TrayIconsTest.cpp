@@ -31,6 +31,7 @@ TEST(TrayIcons, APictureIsDrawnAsASquareAtEveryHeightAndLargeOnlyOnAScaledScreen
     }
     EXPECT_EQ(TrayIcons::largeSquare(0.0), 0) << "a ratio the screen does not know";
     EXPECT_EQ(TrayIcons::largeSquare(std::nan("")), 0);
+    EXPECT_EQ(TrayIcons::largeSquare(100.0), 256) << "a runaway ratio draws no vast image";
 
     // Sizes a picture has nothing for are left out.
     velto::test::FakePicture partial(37, 22);
