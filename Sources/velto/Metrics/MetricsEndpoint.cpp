@@ -69,10 +69,6 @@ std::optional<qint64> discardAvailable(int descriptor) {
     return discarded;
 }
 
-template <typename Item> void removeFrom(std::deque<Item*>& items, Item* item) {
-    items.erase(std::remove(items.begin(), items.end(), item), items.end());
-}
-
 } // namespace
 
 /// One client's socket, what it sent that is not answered yet (never more than the cap),
@@ -309,7 +305,7 @@ void MetricsEndpoint::readable(Connection& connection) {
         return;
     m_largestBuffer = std::max(m_largestBuffer, connection.received.size());
     if (connection.state == Connection::State::Idle) {
-        removeFrom(m_idle, &connection);
+        std::erase(m_idle, &connection);
         connection.state = Connection::State::Reading;
         connection.startDeadline(m_limits.deadlineMs);
     }
@@ -430,8 +426,8 @@ void MetricsEndpoint::drop(Connection& connection) {
         return;
     connection.close();
     m_open.erase(&connection);
-    removeFrom(m_idle, &connection);
-    removeFrom(m_closing, &connection);
+    std::erase(m_idle, &connection);
+    std::erase(m_closing, &connection);
     connection.deleteLater();
 }
 
