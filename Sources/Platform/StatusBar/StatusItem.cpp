@@ -2,6 +2,8 @@
 
 #include "StatusBar/StatusItemPicture.h"
 
+#include <QPainter>
+
 namespace velto::platform {
 
 StatusItem::~StatusItem() = default;
@@ -11,5 +13,13 @@ void StatusItem::setPicture(std::shared_ptr<StatusItemPicture>) {}
 void StatusItem::pictureChanged() {}
 
 StatusItemPicture::~StatusItemPicture() = default;
+
+bool StatusItemPicture::paint(QPainter& painter, QSize pixels) const {
+    const QImage image = icon(pixels);
+    if (image.isNull())
+        return false;
+    painter.drawImage(QRect(QPoint(0, 0), pixels), image);
+    return true;
+}
 
 } // namespace velto::platform

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+class QPainter;
+
 namespace velto::platform {
 
 /**
@@ -27,6 +29,11 @@ public:
     /// The icon at @p pixels, square or wider than tall, transparent where nothing is drawn;
     /// a null image where the picture has nothing to offer at that size.
     virtual QImage icon(QSize pixels) const = 0;
+    /// Paints the icon at @p pixels with @p painter, its top left corner at the painter's
+    /// origin, over a transparent image; false, painting nothing, where icon() would give
+    /// a null image. The tray paints every size into one image this way. By default it
+    /// draws icon(); a picture that can paint straight away saves an image per size.
+    virtual bool paint(QPainter& painter, QSize pixels) const;
     /// The short text a tray may show beside the icon.
     virtual QString label() const = 0;
     /// A line or a few for the item's tool tip.

@@ -5,15 +5,23 @@
 namespace velto::platform {
 
 TrayPixmap TrayPixmap::fromImage(const QImage& image) {
+    return fromImage(image, image.rect());
+}
+
+TrayPixmap TrayPixmap::fromImage(const QImage& image, QRect part) {
+    part &= image.rect();
+    if (part.isEmpty())
+        return TrayPixmap{0, 0, {}};
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    TrayPixmap pixmap{argb.width(), argb.height(), {}};
-    pixmap.pixels.resize(qsizetype(argb.width()) * argb.height() * 4);
+    TrayPixmap pixmap{part.width(), part.height(), {}};
+    const qsizetype rowBytes = qsizetype(part.width()) * 4;
+    pixmap.pixels.resize(rowBytes * part.height());
     // An ARGB32 pixel is the word 0xAARRGGBB: in network byte order its bytes
     // are A, R, G, B, which is what the protocol wants.
     char* out = pixmap.pixels.data();
-    const qsizetype rowBytes = qsizetype(argb.width()) * 4;
-    for (int y = 0; y < argb.height(); ++y) {
-        qToBigEndian<quint32>(argb.constScanLine(y), argb.width(), out);
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(argb.constScanLine(y)) + part.left();
+        qToBigEndian<quint32>(line, part.width(), out);
         out += rowBytes;
     }
     return pixmap;

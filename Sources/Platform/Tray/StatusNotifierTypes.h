@@ -16,6 +16,8 @@ struct TrayPixmap {
 
     /// From any image; straight (not premultiplied) alpha, as hosts expect.
     static TrayPixmap fromImage(const QImage& image);
+    /// The pixels of @p part of @p image; nothing outside the image is taken.
+    static TrayPixmap fromImage(const QImage& image, QRect part);
     /// Back to an image; a null image when the byte count does not match the size.
     QImage toImage() const;
 

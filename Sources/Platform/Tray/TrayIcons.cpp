@@ -34,12 +34,32 @@ std::vector<QSize> pictureSizes(qreal ratio) {
 }
 
 TrayPixmapList ofPicture(const StatusItemPicture& picture, qreal ratio) {
-    TrayPixmapList list;
-    for (const QSize size : pictureSizes(ratio)) {
-        const QImage image = picture.icon(size);
-        if (!image.isNull())
-            list.append(TrayPixmap::fromImage(image));
+    // Every size side by side in one image, with one painter: making an image and starting
+    // a painter on it cost more than painting a small icon.
+    const std::vector<QSize> sizes = pictureSizes(ratio);
+    QSize whole(0, 0);
+    for (const QSize size : sizes)
+        whole = QSize(whole.width() + size.width(), std::max(whole.height(), size.height()));
+    QImage sheet(whole, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Qt::transparent);
+    std::vector<QRect> painted;
+    QPainter painter(&sheet);
+    int left = 0;
+    for (const QSize size : sizes) {
+        const QRect place(QPoint(left, 0), size);
+        left += size.width();
+        painter.save();
+        painter.setClipRect(place);
+        painter.translate(place.topLeft());
+        if (picture.paint(painter, size))
+            painted.push_back(place);
+        painter.restore();
     }
+    painter.end();
+    const QImage straight = sheet.convertToFormat(QImage::Format_ARGB32);
+    TrayPixmapList list;
+    for (const QRect& place : painted)
+        list.append(TrayPixmap::fromImage(straight, place));
     return list;
 }
 

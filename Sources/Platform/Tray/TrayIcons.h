@@ -43,7 +43,7 @@ qreal screensRatio();
 /// offered: a square at each height, then the large square where there is one.
 std::vector<QSize> pictureSizes(qreal ratio);
 
-/// @p picture drawn at each of pictureSizes(@p ratio); sizes it leaves null are left out.
+/// @p picture painted at each of pictureSizes(@p ratio); sizes it has nothing for are left out.
 TrayPixmapList ofPicture(const StatusItemPicture& picture, qreal ratio);
 
 /// @p view as drawn, with a transparent background, scaled to @p height pixels.

@@ -57,34 +57,65 @@ QByteArray ReadingPicture::face() const {
     return ReadingIcon::face(m_shown);
 }
 
-QImage ReadingPicture::icon(QSize pixels) const {
+const std::vector<ReadingIcon::IconInput>&
+ReadingPicture::shown(std::vector<ReadingIcon::IconInput>& fresh) const {
     // What the face told of, or what there is now for a caller that did not ask for it.
+    if (!m_shown.empty())
+        return m_shown;
+    fresh = inputs();
+    return fresh;
+}
+
+QImage ReadingPicture::icon(QSize pixels) const {
     std::vector<ReadingIcon::IconInput> fresh;
-    if (m_shown.empty())
-        fresh = inputs();
-    const std::vector<ReadingIcon::IconInput>& all = m_shown.empty() ? fresh : m_shown;
-    if (all.empty())
+    const std::vector<ReadingIcon::IconInput>& all = shown(fresh);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    if (!paintOf(painter, pixels, all))
         return QImage();
-    // Hosts that take the largest image (Xfce) scale it to their icon size, 16 to 24
-    // pixels or so: past the largest icon height, an icon is laid out for a size such a
-    // host shows and drawn at more pixels. Several gauges there are bars side by side,
-    // which still read at that size where their figures would not.
-    const int laidOutSide = all.size() == 1 ? kLargestLaidOut : kCombinedLaidOut;
-    const qreal scale =
-        pixels.height() > kLargestLaidOut ? double(pixels.height()) / laidOutSide : 1.0;
+    painter.end();
+    image.setDevicePixelRatio(scaleOf(pixels, all.size()));
+    return image;
+}
+
+bool ReadingPicture::paint(QPainter& painter, QSize pixels) const {
+    std::vector<ReadingIcon::IconInput> fresh;
+    return paintOf(painter, pixels, shown(fresh));
+}
+
+qreal ReadingPicture::scaleOf(QSize pixels, std::size_t gauges) {
+    // Past the largest icon height, an icon is laid out for a size a host shows and drawn
+    // at more pixels, for a host that scales it down or a screen of more pixels to the
+    // point. Several gauges there are bars side by side, which still read at that size
+    // where their figures would not.
+    const int laidOutSide = gauges > 1 ? kCombinedLaidOut : kLargestLaidOut;
+    return pixels.height() > kLargestLaidOut ? double(pixels.height()) / laidOutSide : 1.0;
+}
+
+bool ReadingPicture::paintOf(QPainter& painter, QSize pixels,
+                             const std::vector<ReadingIcon::IconInput>& all) {
+    if (all.empty())
+        return false;
+    // Several gauges side by side need the whole square; hosts that show a wide image
+    // have room for the label.
+    if (all.size() > 1 && pixels.width() != pixels.height())
+        return false;
+    const qreal scale = scaleOf(pixels, all.size());
     const QSize laidOut(int(std::lround(pixels.width() / scale)),
                         int(std::lround(pixels.height() / scale)));
+    painter.save();
+    painter.scale(scale, scale);
     if (all.size() == 1) {
         ReadingIcon::IconInput one = all.front();
         one.shape = pixels.width() > pixels.height() ? ReadingIcon::Shape::Wide
                                                      : ReadingIcon::Shape::Square;
-        return ReadingIcon::draw(one, laidOut, scale);
+        ReadingIcon::paint(painter, one, laidOut);
+    } else {
+        ReadingIcon::paintCombined(painter, all, laidOut);
     }
-    // Several gauges side by side need the whole square; hosts that show a wide image
-    // have room for the label.
-    if (pixels.width() != pixels.height())
-        return QImage();
-    return ReadingIcon::drawCombined(all, laidOut, scale);
+    painter.restore();
+    return true;
 }
 
 QString ReadingPicture::label() const {

@@ -36,6 +36,7 @@ public:
 
     QByteArray face() const override;
     QImage icon(QSize pixels) const override;
+    bool paint(QPainter& painter, QSize pixels) const override;
     QString label() const override;
     QString description() const override;
 
@@ -48,6 +49,13 @@ public:
 
 private:
     std::vector<ReadingIcon::IconInput> inputs() const;
+    /// The inputs the last face() was made of, else @p fresh filled with those of now.
+    const std::vector<ReadingIcon::IconInput>&
+    shown(std::vector<ReadingIcon::IconInput>& fresh) const;
+    /// How many of an image's pixels make one of the layout's at @p pixels.
+    static qreal scaleOf(QSize pixels, std::size_t gauges);
+    static bool paintOf(QPainter& painter, QSize pixels,
+                        const std::vector<ReadingIcon::IconInput>& all);
 
     const ReadingRecorder& m_recorder;
     /// The inputs the last face() was made of, which icon() draws.

@@ -239,7 +239,9 @@ void drawSparkline(QPainter& painter, const QRectF& area, const IconInput& input
     const std::vector<double> columns = input.prepared ? input.prepared->columns : sparkline(input);
     if (columns.empty())
         return;
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    // The device's pixels per unit: its pixel ratio, times any scale the painter is set to.
+    const qreal scale = std::abs(painter.deviceTransform().m11());
+    const qreal ratio = scale > 0.0 ? scale : 1.0;
     const int left = int(std::lround(area.left() * ratio));
     const int right = int(std::lround(area.right() * ratio));
     const double bottom = std::round(area.bottom() * ratio);
@@ -475,10 +477,14 @@ bool isPlasma(QStringView desktop) {
     return false;
 }
 
+void paint(QPainter& painter, const IconInput& input, QSize pixels) {
+    drawGauge(painter, input, QRectF(QPointF(0, 0), QSizeF(pixels)));
+}
+
 QImage draw(const IconInput& input, QSize pixels, qreal dpr) {
     QImage image = canvas(pixels, dpr);
     QPainter painter(&image);
-    drawGauge(painter, input, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    paint(painter, input, pixels);
     return image;
 }
 
@@ -487,6 +493,13 @@ QImage drawCombined(const std::vector<IconInput>& inputs, QSize pixels, qreal dp
     if (inputs.empty())
         return image;
     QPainter painter(&image);
+    paintCombined(painter, inputs, pixels);
+    return image;
+}
+
+void paintCombined(QPainter& painter, const std::vector<IconInput>& inputs, QSize pixels) {
+    if (inputs.empty())
+        return;
     const QRectF whole(QPointF(0, 0), QSizeF(pixels));
     const int count = int(inputs.size());
     const double side = std::min(whole.width(), whole.height());
@@ -502,7 +515,7 @@ QImage drawCombined(const std::vector<IconInput>& inputs, QSize pixels, qreal dp
                 input.levelColour.isValid() ? input.levelColour : accent(input.widgetId);
             drawBar(painter, bar, level(input.headline, topOf(input)), colour, Direction::Vertical);
         }
-        return image;
+        return;
     }
     // A cell per gauge, two to a row.
     const int columns = count == 1 ? 1 : 2;
@@ -517,7 +530,6 @@ QImage drawCombined(const std::vector<IconInput>& inputs, QSize pixels, qreal dp
                           cellWidth, cellHeight);
         drawGauge(painter, input, cell);
     }
-    return image;
 }
 
 } // namespace velto::ReadingIcon

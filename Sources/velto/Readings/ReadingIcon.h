@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
+
 /**
  * Tray icons drawn straight from a gauge's readings with QPainter: the value as figures
  * and, in the gauge's own accent colour, a level bar or a sparkline of its recent past,
@@ -119,11 +121,19 @@ bool isPlasma(QStringView desktop);
 /// image is @p pixels × @p dpr and carries that ratio. Transparent where nothing is drawn.
 QImage draw(const IconInput& input, QSize pixels, qreal dpr);
 
+/// Paints what draw() draws with @p painter, its top left corner at the painter's origin,
+/// over what is there. Whole pixels are those of the painter's device at the painter's
+/// scale, so that an icon painted into part of a larger image looks as one drawn alone.
+void paint(QPainter& painter, const IconInput& input, QSize pixels);
+
 /**
  * One square standing for every gauge in @p inputs, for hosts that show a single item:
  * each gauge a bar in its accent, side by side; from 24 px up a cell per gauge with its
  * figures above its bar.
  */
 QImage drawCombined(const std::vector<IconInput>& inputs, QSize pixels, qreal dpr);
+
+/// Paints what drawCombined() draws with @p painter, as paint() does.
+void paintCombined(QPainter& painter, const std::vector<IconInput>& inputs, QSize pixels);
 
 } // namespace velto::ReadingIcon

@@ -245,6 +245,40 @@ TEST(ReadingIconLook, TheSparklineRisesWithTheRecentValues) {
     EXPECT_GE(height(0.75), height(0.25) * 2);
 }
 
+// The tray paints a large square at a scale, into part of a larger image; it must look as
+// the icon drawn on an image of that pixel ratio, sparkline pixels and all.
+TEST(ReadingIconLook, PaintedAtAScaleLooksAsDrawnAtThatPixelRatio) {
+    HistoryRing ring;
+    for (int t = 0; t <= 60; ++t)
+        ring.append({double(t), (t * 37 % 100) / 100.0});
+    IconInput traced = input("cpu", reading(ReadingUnit::Ratio, 0.37));
+    traced.history = &ring;
+    traced.now = 60.0;
+    for (const qreal scale : {1.5, 2.0}) {
+        QImage drawn = ReadingIcon::draw(traced, QSize(32, 32), scale);
+        drawn.setDevicePixelRatio(1.0);
+        QImage painted(drawn.width() + 10, drawn.height(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        QPainter painter(&painted);
+        painter.translate(10, 0);
+        painter.scale(scale, scale);
+        ReadingIcon::paint(painter, traced, QSize(32, 32));
+        painter.end();
+        EXPECT_EQ(painted.copy(10, 0, drawn.width(), drawn.height()), drawn) << scale;
+
+        QImage combined =
+            ReadingIcon::drawCombined(sampleGauges(Panel::Dark), QSize(24, 24), scale);
+        combined.setDevicePixelRatio(1.0);
+        QImage paintedCombined(combined.size(), QImage::Format_ARGB32_Premultiplied);
+        paintedCombined.fill(Qt::transparent);
+        QPainter combinedPainter(&paintedCombined);
+        combinedPainter.scale(scale, scale);
+        ReadingIcon::paintCombined(combinedPainter, sampleGauges(Panel::Dark), QSize(24, 24));
+        combinedPainter.end();
+        EXPECT_EQ(paintedCombined, combined) << scale;
+    }
+}
+
 TEST(ReadingIconLook, TheCombinedItemShowsEachGaugeInItsAccent) {
     for (const int side : {16, 22, 24, 32}) {
         const QImage shown =
