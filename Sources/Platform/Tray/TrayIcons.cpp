@@ -33,14 +33,17 @@ std::vector<QSize> pictureSizes(qreal ratio) {
     return sizes;
 }
 
-TrayPixmapList ofPicture(const StatusItemPicture& picture, qreal ratio) {
+TrayPixmapList ofPicture(const StatusItemPicture& picture, qreal ratio, QImage* kept) {
     // Every size side by side in one image, with one painter: making an image and starting
     // a painter on it cost more than painting a small icon.
     const std::vector<QSize> sizes = pictureSizes(ratio);
     QSize whole(0, 0);
     for (const QSize size : sizes)
         whole = QSize(whole.width() + size.width(), std::max(whole.height(), size.height()));
-    QImage sheet(whole, QImage::Format_ARGB32_Premultiplied);
+    QImage own;
+    QImage& sheet = kept ? *kept : own;
+    if (sheet.size() != whole || sheet.format() != QImage::Format_ARGB32_Premultiplied)
+        sheet = QImage(whole, QImage::Format_ARGB32_Premultiplied);
     sheet.fill(Qt::transparent);
     std::vector<QRect> painted;
     QPainter painter(&sheet);

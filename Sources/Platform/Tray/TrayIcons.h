@@ -43,8 +43,10 @@ qreal screensRatio();
 /// offered: a square at each height, then the large square where there is one.
 std::vector<QSize> pictureSizes(qreal ratio);
 
-/// @p picture painted at each of pictureSizes(@p ratio); sizes it has nothing for are left out.
-TrayPixmapList ofPicture(const StatusItemPicture& picture, qreal ratio);
+/// @p picture painted at each of pictureSizes(@p ratio); sizes it has nothing for are left
+/// out. @p sheet, where given, is the image they are painted in side by side, kept by the
+/// caller from one change to the next so that it and its paint engine are made once.
+TrayPixmapList ofPicture(const StatusItemPicture& picture, qreal ratio, QImage* sheet = nullptr);
 
 /// @p view as drawn, with a transparent background, scaled to @p height pixels.
 QImage drawn(QWidget& view, int height);

@@ -163,7 +163,7 @@ void TrayStatusItem::syncNow() {
         // Drawn again only when what it shows changed.
         QByteArray face = m_picture->face();
         if (face.isEmpty() || face != m_shownFace) {
-            m_pixmaps = TrayIcons::ofPicture(*m_picture, TrayIcons::screensRatio());
+            m_pixmaps = TrayIcons::ofPicture(*m_picture, TrayIcons::screensRatio(), &m_sheet);
             m_shownFace = std::move(face);
             ++m_drawnCount;
         }

@@ -74,6 +74,8 @@ private:
     QByteArray m_shownFace;
     QImage m_shownDrawing;
     TrayPixmapList m_pixmaps;
+    /// The image the picture's sizes are painted in, kept from one change to the next.
+    QImage m_sheet;
     int m_drawnCount = 0;
     QString m_labelGuide;
     int m_number;

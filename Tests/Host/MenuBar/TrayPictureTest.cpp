@@ -68,6 +68,9 @@ TEST_F(TrayPictureTest, EverySizePaintedTogetherLooksAsDrawnAlone) {
           {QStringLiteral("ram"), ram},
           {QStringLiteral("network"), network},
           {QStringLiteral("gpu"), gpu}}}};
+    // One sheet kept through every picture, panel and ratio, as an item keeps it through
+    // its changes: what one painting left must not show in the next.
+    QImage sheet;
     for (const auto& [name, gauges] : items) {
         for (const ReadingIcon::Panel panel :
              {ReadingIcon::Panel::Dark, ReadingIcon::Panel::Light}) {
@@ -77,9 +80,11 @@ TEST_F(TrayPictureTest, EverySizePaintedTogetherLooksAsDrawnAlone) {
             // laid out smaller and painted at a scale.
             for (const qreal ratio : {1.0, 2.0}) {
                 const platform::TrayPixmapList together =
-                    platform::TrayIcons::ofPicture(picture, ratio);
+                    platform::TrayIcons::ofPicture(picture, ratio, &sheet);
                 const std::vector<platform::TrayPixmap> alone = drawnAlone(picture, ratio);
                 ASSERT_EQ(std::size_t(together.size()), alone.size()) << name << " at " << ratio;
+                EXPECT_TRUE(platform::TrayIcons::ofPicture(picture, ratio) == together)
+                    << "an image of its own paints the same";
                 for (std::size_t i = 0; i < alone.size(); ++i) {
                     EXPECT_EQ(together[qsizetype(i)].height, alone[i].height);
                     EXPECT_TRUE(together[qsizetype(i)] == alone[i])
