@@ -490,8 +490,6 @@ QImage draw(const IconInput& input, QSize pixels, qreal dpr) {
 
 QImage drawCombined(const std::vector<IconInput>& inputs, QSize pixels, qreal dpr) {
     QImage image = canvas(pixels, dpr);
-    if (inputs.empty())
-        return image;
     QPainter painter(&image);
     paintCombined(painter, inputs, pixels);
     return image;
